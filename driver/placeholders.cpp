@@ -1,0 +1,65 @@
+// Stand-ins for the operations whose modules are not built yet. Each gives
+// its neutral result so that the run goes through its whole order; each
+// module's own code replaces its section here.
+#include "console/editor.h"
+#include "console/screen.h"
+#include "driver/palette.h"
+#include "mouse/mouse.h"
+#include "panel/dialog.h"
+#include "panel/panel.h"
+#include "stamp/stamp.h"
+#include "stamp/trim.h"
+
+// ---- mouse/ ----
+void mouse_load() {}
+void graphics_setup() {}
+std::int16_t mouse_install() {
+    return 0;
+}
+void mouse_remove() {}
+void mouse_show_cursor(std::int16_t) {}
+void mouse_read(std::int16_t* x, std::int16_t* y, std::int16_t* left, std::int16_t* right) {
+    *x = 0;
+    *y = 0;
+    *left = 0;
+    *right = 0;
+}
+void mouse_set_position(std::int16_t, std::int16_t) {}
+void mouse_set_cursor_form(std::int16_t, std::int16_t, const std::uint8_t*) {}
+void mouse_set_cursor_color(std::int16_t) {}
+const std::uint8_t ARROW_CURSOR[64] = {};
+
+// ---- stamp/ ----
+void stamp_text(std::int16_t, std::int16_t, const char*, const StampStyle*) {}
+char* input_trim(char* text, std::int16_t) {
+    return text;
+}
+
+// ---- console/ ----
+void console_load() {}
+void con_screen_setup() {}
+void con_screen_restore() {}
+std::int16_t edit_input(char*, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+    return 13;
+}
+
+// ---- panel/ ----
+void panel_load() {}
+void panel_save() {}
+void panel_restore() {}
+std::int16_t dialog_text_color(DialogOptions*) {
+    return DIALOG_CHOSEN;
+}
+std::int16_t dialog_size_decoration(DialogOptions*, std::int16_t) {
+    return DIALOG_CHOSEN;
+}
+std::int16_t dialog_shadow_color(DialogOptions*) {
+    return DIALOG_CHOSEN;
+}
+
+// ---- driver/ palette ----
+void palette_find_block(PaletteState* state) {
+    state->found = 0;
+}
+void palette_dim(PaletteState*) {}
+void palette_restore(PaletteState*) {}

@@ -1,0 +1,46 @@
+// The machine clock: integer nanoseconds of machine time, never the wall
+// clock, and one queue of events ordered by time, then by insertion.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace pc98 {
+
+using Time = std::int64_t; // nanoseconds of machine time since power-on
+
+inline constexpr Time NS_PER_US = 1'000;
+inline constexpr Time NS_PER_MS = 1'000'000;
+inline constexpr Time NS_PER_S = 1'000'000'000;
+
+class Clock {
+public:
+    using Event = std::function<void()>;
+
+    void reset();
+    Time now() const { return now_; }
+
+    // Queue `event` to run at machine time `at` (at least now).
+    void schedule(Time at, Event event);
+    bool has_event() const { return !queue_.empty(); }
+    Time next_event_time() const { return queue_.begin()->first.first; }
+
+    // Run the first event if it is due at or before `until`, with the clock
+    // set to its time. Returns false when none is due.
+    bool run_next_due(Time until);
+    // Move the clock forward to `t` (never back).
+    void advance_to(Time t) {
+        if (t > now_) {
+            now_ = t;
+        }
+    }
+
+private:
+    Time now_ = 0;
+    std::uint64_t sequence_ = 0;
+    std::map<std::pair<Time, std::uint64_t>, Event> queue_;
+};
+
+} // namespace pc98

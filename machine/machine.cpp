@@ -1,0 +1,213 @@
+#include "machine/machine.h"
+
+#include <algorithm>
+
+namespace pc98 {
+namespace {
+
+// The BIOS ROM's own do-nothing interrupt routine, where every vector
+// points until something hooks it.
+constexpr FarPtr BIOS_DEFAULT_VECTOR{0xFF53, 0xF000};
+// The offsets at which the program's far routines are laid out.
+constexpr std::uint16_t ROUTINE_BASE = 0x0100;
+constexpr std::uint16_t ROUTINE_STRIDE = 0x10;
+
+} // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)), keyboard_(memory_), dos_(*this), runtime_(*this) {
+    cg_.load(config_.font_rom);
+    wire_ports();
+    reset();
+}
+
+void Machine::reset() {
+    memory_.reset();
+    clock_.reset();
+    pic_.reset();
+    bus_mouse_.reset();
+    palette_.reset();
+    cg_.reset();
+    charger_.reset();
+    display_.reset();
+    interrupt_flag_ = true;
+    reset_vectors();
+    keyboard_.reset();
+    dos_.reset();
+    runtime_.reset();
+    if (config_.mouse_present) {
+        schedule_mouse_tick();
+    }
+}
+
+void Machine::reset_vectors() {
+    for (std::uint16_t vector = 0; vector < 256; ++vector) {
+        memory_.write_word(0, static_cast<std::uint16_t>(vector * 4), BIOS_DEFAULT_VECTOR.offset);
+        memory_.write_word(0, static_cast<std::uint16_t>(vector * 4 + 2),
+                           BIOS_DEFAULT_VECTOR.segment);
+    }
+}
+
+void Machine::connect(std::uint16_t port, std::function<std::uint8_t(std::uint16_t)> read,
+                      std::function<void(std::uint16_t, std::uint8_t)> write) {
+    handlers_.push_back({std::move(read), std::move(write)});
+    port_handler_[port] = static_cast<std::uint8_t>(handlers_.size() - 1);
+}
+
+// Every port the machine answers, in one place. Write-only registers read
+// as the empty bus does.
+void Machine::wire_ports() {
+    const auto empty_read = [](std::uint16_t) -> std::uint8_t { return 0xFF; };
+    const auto ignore_write = [](std::uint16_t, std::uint8_t) {};
+    handlers_.push_back({empty_read, ignore_write});
+
+    for (std::uint16_t port : {0x00, 0x02, 0x08, 0x0A}) {
+        connect(
+            port, [this](std::uint16_t p) { return pic_.read(p); },
+            [this](std::uint16_t p, std::uint8_t v) { pic_.write(p, v); });
+    }
+    connect(0x5F, empty_read, ignore_write); // the I/O recovery wait port
+    for (std::uint16_t port : {0x68, 0x6A}) {
+        connect(port, empty_read,
+                [this](std::uint16_t p, std::uint8_t v) { display_.write_mode(p, v); });
+    }
+    connect(
+        0xA0, [this](std::uint16_t) { return display_.read_gdc_status(clock_.now()); },
+        ignore_write);
+    for (std::uint16_t port : {0xA1, 0xA3, 0xA5, 0xA9}) {
+        connect(
+            port, [this](std::uint16_t p) { return cg_.read(p); },
+            [this](std::uint16_t p, std::uint8_t v) { cg_.write(p, v); });
+    }
+    for (std::uint16_t port : {0xA8, 0xAA, 0xAC, 0xAE}) {
+        connect(port, empty_read,
+                [this](std::uint16_t p, std::uint8_t v) { palette_.write(p, v); });
+    }
+    for (std::uint16_t port : {0x7C, 0x7E}) {
+        connect(port, empty_read,
+                [this](std::uint16_t p, std::uint8_t v) { charger_.write(p, v); });
+    }
+    if (config_.mouse_present) {
+        for (std::uint16_t port : {BusMouse::PORT_A, BusMouse::PORT_B, BusMouse::PORT_C,
+                                   BusMouse::PORT_CONTROL, BusMouse::PORT_RATE}) {
+            connect(
+                port, [this](std::uint16_t p) { return bus_mouse_.read(p); },
+                [this](std::uint16_t p, std::uint8_t v) { bus_mouse_.write(p, v); });
+        }
+    }
+}
+
+std::uint8_t Machine::in(std::uint16_t port) {
+    const std::uint8_t value = handlers_[port_handler_[port]].read(port);
+    if (port_log_) {
+        port_log_->push_back({port, value, false});
+    }
+    spend(PORT_ACCESS_TIME);
+    return value;
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+    if (port_log_) {
+        port_log_->push_back({port, value, true});
+    }
+    handlers_[port_handler_[port]].write(port, value);
+    spend(PORT_ACCESS_TIME);
+}
+
+void Machine::set_interrupt_flag(bool on) {
+    interrupt_flag_ = on;
+    take_interrupts();
+}
+
+void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
+    switch (number) {
+    case 0x18:
+        int18(regs);
+        spend(BIOS_CALL_TIME);
+        break;
+    case 0x21:
+        int21(regs);
+        spend(DOS_CALL_TIME);
+        break;
+    case 0xDC:
+        intdc(regs);
+        spend(DOS_CALL_TIME);
+        break;
+    default: spend(BIOS_CALL_TIME); break;
+    }
+}
+
+FarPtr Machine::far_address(Routine routine) {
+    auto found = std::find(routines_.begin(), routines_.end(), routine);
+    if (found == routines_.end()) {
+        routines_.push_back(routine);
+        found = routines_.end() - 1;
+    }
+    const auto index = static_cast<std::uint16_t>(found - routines_.begin());
+    return {static_cast<std::uint16_t>(ROUTINE_BASE + index * ROUTINE_STRIDE),
+            PROGRAM_CODE_SEGMENT};
+}
+
+Routine Machine::routine_at(FarPtr address) const {
+    if (address.segment != PROGRAM_CODE_SEGMENT || address.offset < ROUTINE_BASE ||
+        (address.offset - ROUTINE_BASE) % ROUTINE_STRIDE != 0) {
+        return nullptr;
+    }
+    const std::size_t index = (address.offset - ROUTINE_BASE) / ROUTINE_STRIDE;
+    return index < routines_.size() ? routines_[index] : nullptr;
+}
+
+void Machine::spend(Time duration) {
+    const Time until = clock_.now() + duration;
+    while (clock_.run_next_due(until)) {
+        take_interrupts();
+    }
+    clock_.advance_to(until);
+    take_interrupts();
+}
+
+void Machine::wait_for_event() {
+    if (!clock_.has_event()) {
+        throw Stalled();
+    }
+    clock_.run_next_due(clock_.next_event_time());
+    take_interrupts();
+}
+
+void Machine::take_interrupts() {
+    while (interrupt_flag_ && pic_.has_request()) {
+        serve_interrupt(pic_.acknowledge());
+    }
+}
+
+// As the processor does: the flags are saved and the flag cleared, the
+// routine in the vector runs, and its return restores the flags. The
+// BIOS's own routine only acknowledges the controllers.
+void Machine::serve_interrupt(std::uint8_t vector) {
+    const FarPtr address{memory_.read_word(0, static_cast<std::uint16_t>(vector * 4)),
+                         memory_.read_word(0, static_cast<std::uint16_t>(vector * 4 + 2))};
+    const bool saved_flag = interrupt_flag_;
+    interrupt_flag_ = false;
+    if (Routine routine = routine_at(address)) {
+        routine();
+    } else {
+        if (vector >= 0x10 && vector < 0x18) {
+            pic_.write(0x08, 0x20);
+        }
+        pic_.write(0x00, 0x20);
+    }
+    interrupt_flag_ = saved_flag;
+}
+
+// The interface's interrupt clock runs from power-on; each tick asks for
+// IRQ 13 while the interface's interrupt is on.
+void Machine::schedule_mouse_tick() {
+    clock_.schedule(clock_.now() + bus_mouse_.tick_period(), [this] {
+        if (bus_mouse_.interrupt_enabled()) {
+            pic_.raise(13);
+        }
+        schedule_mouse_tick();
+    });
+}
+
+} // namespace pc98

@@ -1,0 +1,151 @@
+// One emulated PC-9801 under MS-DOS, at the prompt, with the program loaded:
+// it owns every device by value and wires their ports in one place. The
+// host builds one, feeds it input as events on its clock and reads its
+// state; the program reaches it only through the pc98 door (attach.h).
+#pragma once
+
+#include "machine/bus_mouse.h"
+#include "machine/cg.h"
+#include "machine/charger.h"
+#include "machine/clock.h"
+#include "machine/display.h"
+#include "machine/dos.h"
+#include "machine/font_rom.h"
+#include "machine/keyboard.h"
+#include "machine/memory.h"
+#include "machine/palette.h"
+#include "machine/pc98.h"
+#include "machine/pic.h"
+#include "machine/runtime.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace pc98 {
+
+// Machine time each kind of machine call takes.
+inline constexpr Time PORT_ACCESS_TIME = 600;
+inline constexpr Time SPIN_TURN_TIME = 1'700;
+inline constexpr Time BIOS_CALL_TIME = 20 * NS_PER_US;
+inline constexpr Time DOS_CALL_TIME = 50 * NS_PER_US;
+inline constexpr Time RUNTIME_CALL_TIME = 30 * NS_PER_US;
+
+// Where DOS loaded the program.
+inline constexpr std::uint16_t PROGRAM_PSP_SEGMENT = 0x1000;
+inline constexpr std::uint16_t PROGRAM_CODE_SEGMENT = 0x1010;
+inline constexpr std::uint16_t PROGRAM_DATA_SEGMENT = 0x1810;
+
+struct MachineConfig {
+    FontRom font_rom;          // FONT_ROM_SIZE bytes, or empty for a blank ROM
+    bool mouse_present = true; // the bus-mouse interface is fitted
+};
+
+// Thrown through the running program to end the run at once: the power
+// switch. `status` is the exit status the host reports.
+struct PowerOff {
+    int status;
+};
+
+// A wait for input with nothing left that could ever bring it.
+struct Stalled : std::runtime_error {
+    Stalled() : std::runtime_error("the machine waits for input that never comes") {}
+};
+
+class Machine {
+public:
+    explicit Machine(MachineConfig config = {});
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Power on, BIOS and DOS started, the DOS prompt showing.
+    void reset();
+
+    Memory& memory() { return memory_; }
+    const Memory& memory() const { return memory_; }
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Pic& pic() { return pic_; }
+    BusMouse& bus_mouse() { return bus_mouse_; }
+    const BusMouse& bus_mouse() const { return bus_mouse_; }
+    Palette& palette() { return palette_; }
+    const Palette& palette() const { return palette_; }
+    CharacterGenerator& cg() { return cg_; }
+    const CharacterGenerator& cg() const { return cg_; }
+    GraphicCharger& charger() { return charger_; }
+    Display& display() { return display_; }
+    const Display& display() const { return display_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Dos& dos() { return dos_; }
+    const Dos& dos() const { return dos_; }
+    ConsoleRuntime& runtime() { return runtime_; }
+    bool mouse_present() const { return config_.mouse_present; }
+
+    // ---- The processor's side, reached through the pc98 door ----
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
+    void set_interrupt_flag(bool on);
+    bool interrupt_flag() const { return interrupt_flag_; }
+    void software_interrupt(std::uint8_t number, Regs& regs);
+    FarPtr far_address(Routine routine);
+    Routine routine_at(FarPtr address) const;
+
+    // Machine time passes: the events due meanwhile run in order and, while
+    // the interrupt flag is set, pending interrupts are taken after each.
+    void spend(Time duration);
+    // Idle until the next event has run (a wait for input); Stalled when
+    // there is none.
+    void wait_for_event();
+
+    [[noreturn]] void power_off(int status) { throw PowerOff{status}; }
+
+    // ---- BIOS and DOS services ----
+    void int18(Regs& regs);
+    void int21(Regs& regs);
+    void intdc(Regs& regs);
+
+    // Every port access from now on is appended to `log` (nullptr: none).
+    struct PortAccess {
+        std::uint16_t port;
+        std::uint8_t value;
+        bool write;
+    };
+    void trace_ports(std::vector<PortAccess>* log) { port_log_ = log; }
+
+private:
+    struct PortHandler {
+        std::function<std::uint8_t(std::uint16_t)> read;
+        std::function<void(std::uint16_t, std::uint8_t)> write;
+    };
+
+    void wire_ports();
+    void connect(std::uint16_t port, std::function<std::uint8_t(std::uint16_t)> read,
+                 std::function<void(std::uint16_t, std::uint8_t)> write);
+    void reset_vectors();
+    void take_interrupts();
+    void serve_interrupt(std::uint8_t vector);
+    void schedule_mouse_tick();
+
+    MachineConfig config_;
+    Memory memory_;
+    Clock clock_;
+    Pic pic_;
+    BusMouse bus_mouse_;
+    Palette palette_;
+    CharacterGenerator cg_;
+    GraphicCharger charger_;
+    Display display_;
+    Keyboard keyboard_;
+    Dos dos_;
+    ConsoleRuntime runtime_;
+
+    bool interrupt_flag_ = true;
+    std::vector<Routine> routines_;
+    std::vector<PortHandler> handlers_;
+    std::array<std::uint8_t, 0x10000> port_handler_{}; // index into handlers_, 0: empty bus
+    std::vector<PortAccess>* port_log_ = nullptr;
+};
+
+} // namespace pc98
