@@ -129,12 +129,17 @@ bool Pic::has_request() {
     return master_.pending() >= 0;
 }
 
+// With nothing to serve, an 8259 answers as if its input 7 had asked.
 std::uint8_t Pic::acknowledge() {
     sync_cascade();
     const int line = master_.acknowledge();
+    if (line < 0) {
+        return static_cast<std::uint8_t>(master_.state().vector_base + 7);
+    }
     if (line == CASCADE_LINE) {
         const int slave_line = slave_.acknowledge();
-        return static_cast<std::uint8_t>(slave_.state().vector_base + slave_line);
+        return static_cast<std::uint8_t>(slave_.state().vector_base +
+                                         (slave_line < 0 ? 7 : slave_line));
     }
     return static_cast<std::uint8_t>(master_.state().vector_base + line);
 }

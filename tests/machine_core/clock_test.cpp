@@ -1,0 +1,38 @@
+#include "machine/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(Clock, RunsEventsByTimeThenByInsertion) {
+    pc98::Clock clock;
+    std::vector<int> order;
+    clock.schedule(20, [&] { order.push_back(3); });
+    clock.schedule(10, [&] { order.push_back(1); });
+    clock.schedule(10, [&] { order.push_back(2); });
+    while (clock.run_next_due(100)) {
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(clock.now(), 20);
+}
+
+TEST(Clock, LeavesEventsThatAreNotDueYet) {
+    pc98::Clock clock;
+    bool ran = false;
+    clock.schedule(50, [&] { ran = true; });
+    EXPECT_FALSE(clock.run_next_due(49));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(clock.run_next_due(50));
+    EXPECT_TRUE(ran);
+}
+
+TEST(Clock, AnEventInThePastRunsNow) {
+    pc98::Clock clock;
+    clock.advance_to(100);
+    clock.schedule(5, [] {});
+    EXPECT_EQ(clock.next_event_time(), 100);
+}
+
+} // namespace
