@@ -29,11 +29,19 @@ constexpr int COLOR_GREEN = 2;
 constexpr int COLOR_YELLOW = 14;
 constexpr int COLOR_WHITE = 15;
 
-constexpr const char* PROMPT = "文字列＞";
+// The program's texts are Shift-JIS bytes, as the PC-9801 shows them
+// (written with tools/sjis_literal.py).
+constexpr const char* PROMPT = "\x95\xB6\x8E\x9A\x97\xF1\x81\x84"; // 文字列＞
 constexpr const char* RULER =
     "       o----+----o----+----o----+----o----+----o----+----o----+----o  ";
+// "      リターンでマウス位置に文字列を表示／空文は終了／最大60字        "
 constexpr const char* HELP_LINE =
-    "      リターンでマウス位置に文字列を表示／空文は終了／最大60字        ";
+    "      \x83\x8A\x83^\x81[\x83\x93\x82\xC5\x83}\x83"
+    "E\x83X\x88\xCA\x92u\x82\xC9\x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x95\\\x8E\xA6\x81^"
+    "\x8B\xF3\x95\xB6\x82\xCD\x8FI\x97\xB9\x81^\x8D\xC5\x91\xE5"
+    "60\x8E\x9A        ";
+constexpr const char* NO_MOUSE = "\x83}\x83"
+                                 "E\x83X\x8Eg\x97p\x95s\x89\xC2"; // マウス使用不可
 
 void bios_call(std::uint8_t function) {
     pc98::Regs regs;
@@ -102,7 +110,7 @@ int program_main() {
     con_screen_setup();
     graphics_setup();
     if (mouse_install() != 0) {
-        pc98::write_stdout("マウス使用不可");
+        pc98::write_stdout(NO_MOUSE);
         return 0;
     }
     mouse_set_cursor_form(0, 0, ARROW_CURSOR);
