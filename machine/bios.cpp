@@ -1,8 +1,69 @@
-// INT 18h: the keyboard and display BIOS. (Being built.)
+// INT 18h, the keyboard and display BIOS, and the BIOS data that describes
+// the machine to programs.
 #include "machine/machine.h"
 
 namespace pc98 {
+namespace {
 
-void Machine::int18(Regs&) {}
+// BIOS data bytes (segment 0).
+constexpr std::uint32_t BIOS_CRT_FLAGS = 0x053C;     // bit 7: normal (not high) resolution
+constexpr std::uint32_t BIOS_GRAPHICS_KIT = 0x054C;  // word: bit 1 charger, bit 2 fourth plane
+constexpr std::uint32_t BIOS_CHARGER_MODE = 0x0495;  // charger mode copy, 0: not in use
+constexpr std::uint32_t BIOS_CHARGER_TILES = 0x0496; // its four tiles
+constexpr std::uint32_t BIOS_DISPLAY_KIND = 0x0458;  // bit 7 clear on this machine
+
+} // namespace
+
+// A normal-resolution PC-9801 with the graphic charger and the fourth
+// graphics plane fitted, the charger idle.
+void Machine::reset_bios_data() {
+    memory_.write(BIOS_CRT_FLAGS, 0x80);
+    memory_.write_word(0, BIOS_GRAPHICS_KIT, 0x0006);
+    memory_.write(BIOS_CHARGER_MODE, 0);
+    for (std::uint32_t tile = 0; tile < 4; ++tile) {
+        memory_.write(BIOS_CHARGER_TILES + tile, 0);
+    }
+    memory_.write(BIOS_DISPLAY_KIND, 0);
+}
+
+void Machine::int18(Regs& regs) {
+    Display::State& display = display_.state();
+    switch (regs.ah()) {
+    case 0x00: // wait for a key
+        while (keyboard_.buffer_empty()) {
+            wait_for_event();
+        }
+        regs.ax = *keyboard_.take();
+        break;
+    case 0x02: regs.set_al(keyboard_.shift_byte()); break;
+    case 0x03: keyboard_.clear_buffer(); break;
+    case 0x04: regs.set_ah(keyboard_.group(regs.al())); break;
+    case 0x05: // take a key if one waits
+        if (const auto key = keyboard_.take()) {
+            regs.ax = *key;
+            regs.set_bh(1);
+        } else {
+            regs.ax = 0;
+            regs.set_bh(0);
+        }
+        break;
+    case 0x0A: display.crt_mode = regs.al(); break;
+    case 0x0C: display.text_on = true; break;
+    case 0x0D: display.text_on = false; break;
+    case 0x0E: display.text_start = regs.dx; break;
+    case 0x10: // blink or steady; the BIOS hides the cursor as it changes it
+        display.cursor.steady = regs.al() & 1;
+        display.cursor.shown = false;
+        break;
+    case 0x11: display.cursor.shown = true; break;
+    case 0x12: display.cursor.shown = false; break;
+    case 0x13: display.cursor.offset = regs.dx; break;
+    case 0x40: display.graphics_on = true; break;
+    case 0x41: display.graphics_on = false; break;
+    case 0x42: display.graphics_area = regs.ch(); break;
+    case 0x4A: display.graphics_mode = regs.ch(); break;
+    default: break; // 2Ah and the services this machine lacks: nothing
+    }
+}
 
 } // namespace pc98

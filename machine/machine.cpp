@@ -15,7 +15,7 @@ constexpr std::uint16_t ROUTINE_STRIDE = 0x10;
 } // namespace
 
 Machine::Machine(MachineConfig config)
-    : config_(std::move(config)), keyboard_(memory_), dos_(*this), runtime_(*this) {
+    : config_(std::move(config)), keyboard_(memory_, clock_), dos_(*this), runtime_(*this) {
     cg_.load(config_.font_rom);
     wire_ports();
     reset();
@@ -32,6 +32,7 @@ void Machine::reset() {
     display_.reset();
     interrupt_flag_ = true;
     reset_vectors();
+    reset_bios_data();
     keyboard_.reset();
     dos_.reset();
     runtime_.reset();

@@ -78,9 +78,11 @@ public:
     Display& display() { return display_; }
     const Display& display() const { return display_; }
     Keyboard& keyboard() { return keyboard_; }
+    const Keyboard& keyboard() const { return keyboard_; }
     Dos& dos() { return dos_; }
     const Dos& dos() const { return dos_; }
     ConsoleRuntime& runtime() { return runtime_; }
+    const ConsoleRuntime& runtime() const { return runtime_; }
     bool mouse_present() const { return config_.mouse_present; }
 
     // ---- The processor's side, reached through the pc98 door ----
@@ -124,6 +126,7 @@ private:
     void connect(std::uint16_t port, std::function<std::uint8_t(std::uint16_t)> read,
                  std::function<void(std::uint16_t, std::uint8_t)> write);
     void reset_vectors();
+    void reset_bios_data();
     void take_interrupts();
     void serve_interrupt(std::uint8_t vector);
     void schedule_mouse_tick();
