@@ -4,30 +4,10 @@
 #include "console/editor.h"
 #include "console/screen.h"
 #include "driver/palette.h"
-#include "mouse/mouse.h"
 #include "panel/dialog.h"
 #include "panel/panel.h"
 #include "stamp/stamp.h"
 #include "stamp/trim.h"
-
-// ---- mouse/ ----
-void mouse_load() {}
-void graphics_setup() {}
-std::int16_t mouse_install() {
-    return 0;
-}
-void mouse_remove() {}
-void mouse_show_cursor(std::int16_t) {}
-void mouse_read(std::int16_t* x, std::int16_t* y, std::int16_t* left, std::int16_t* right) {
-    *x = 0;
-    *y = 0;
-    *left = 0;
-    *right = 0;
-}
-void mouse_set_position(std::int16_t, std::int16_t) {}
-void mouse_set_cursor_form(std::int16_t, std::int16_t, const std::uint8_t*) {}
-void mouse_set_cursor_color(std::int16_t) {}
-const std::uint8_t ARROW_CURSOR[64] = {};
 
 // ---- stamp/ ----
 void stamp_text(std::int16_t, std::int16_t, const char*, const StampStyle*) {}

@@ -1,0 +1,63 @@
+// One mouse interrupt with motion and the cursor shown, against the floor
+// of its work: copying the 4 x 48 bytes of the cursor field out of the
+// planes and back. The ratio of the two is the figure to watch.
+#include "machine/attach.h"
+#include "machine/machine.h"
+#include "mouse/mouse.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t PLANE_BASE[4] = {0xA8000, 0xB0000, 0xB8000, 0xE0000};
+
+void BM_CopyCursorField(benchmark::State& state) {
+    pc98::Machine machine;
+    std::uint8_t* memory = machine.memory().data();
+    std::uint8_t save[4][48];
+    const std::uint32_t field = 200 * 80 + 40;
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) {
+            for (int r = 0; r < 16; ++r) {
+                std::memcpy(save[k] + 3 * r, memory + PLANE_BASE[k] + field + 80 * r, 3);
+                std::memcpy(memory + PLANE_BASE[k] + field + 80 * r, save[k] + 3 * r, 3);
+            }
+        }
+        benchmark::DoNotOptimize(save);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyCursorField);
+
+// Each turn lets one tick of the interface pass with one count of motion,
+// alternately right and left, so the cursor is erased and redrawn on every
+// interrupt.
+void BM_InterruptWithMotionAndCursor(benchmark::State& state) {
+    pc98::Machine machine;
+    pc98::Attach attach(machine);
+    mouse_load();
+    if (mouse_install() != 0) {
+        state.SkipWithError("no mouse");
+        return;
+    }
+    mouse_set_cursor_form(0, 0, ARROW_CURSOR);
+    mouse_set_position(320, 200);
+    mouse_set_cursor_color(15);
+    mouse_show_cursor(1);
+    const pc98::Time tick = machine.bus_mouse().tick_period();
+    int direction = 1;
+    for (auto _ : state) {
+        machine.bus_mouse().add_motion(direction, 0);
+        machine.spend(tick);
+        direction = -direction;
+    }
+    benchmark::DoNotOptimize(mouse_state.x);
+}
+BENCHMARK(BM_InterruptWithMotionAndCursor);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,205 @@
+// The key-state reader. The sense mode reads the BIOS key matrix, where bit
+// b of group g is the key with scan code 8g + b, and leaves the key buffer
+// alone; the wait and poll modes take one key from the buffer and map it.
+#include "mouse/key_state.h"
+
+#include "machine/pc98.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint8_t BIOS_READ_KEY = 0x00;
+constexpr std::uint8_t BIOS_SHIFT_STATUS = 0x02;
+constexpr std::uint8_t BIOS_KEYBOARD_RESET = 0x03;
+constexpr std::uint8_t BIOS_KEY_GROUP = 0x04;
+constexpr std::uint8_t BIOS_POLL_KEY = 0x05;
+
+constexpr std::uint8_t SHIFT_HELD = 0x01;
+constexpr std::uint8_t CTRL_HELD = 0x10;
+
+// The counter starts at 1, so that a poll reports a key only after a poll
+// that found none.
+constexpr std::int16_t KEY_REPEAT_START = 1;
+
+std::int16_t key_repeat_count = KEY_REPEAT_START;
+
+pc98::Regs keyboard_bios(std::uint8_t function, std::uint8_t al = 0) {
+    pc98::Regs regs;
+    regs.set_ah(function);
+    regs.set_al(al);
+    pc98::int86(0x18, regs);
+    return regs;
+}
+
+std::uint8_t key_group(std::uint8_t group) {
+    return keyboard_bios(BIOS_KEY_GROUP, group).ah();
+}
+
+// A key as scan code x 256 + character code; 0 when none is waiting.
+std::uint16_t poll_key() {
+    const pc98::Regs regs = keyboard_bios(BIOS_POLL_KEY);
+    return regs.bh() != 0 ? regs.ax : 0;
+}
+
+struct SensedKey {
+    std::uint8_t group;
+    std::uint8_t bit;
+    std::uint16_t event;
+    bool letter; // left out with KEY_MODE_NO_LETTERS
+};
+
+// In the order the groups are asked.
+constexpr SensedKey SENSED_KEYS[] = {
+    {6, 4, KEY_EV_ACTION1, false},   // space
+    {3, 4, KEY_EV_ACTION2, false},   // return
+    {5, 2, KEY_EV_ACTION1, true},    // X
+    {5, 1, KEY_EV_ACTION2, true},    // Z
+    {0, 0, KEY_EV_ESCAPE, false},    // escape
+    {1, 7, KEY_EV_TAB, false},       // tab
+    {1, 6, KEY_EV_BACKSPACE, false}, // back space
+    {7, 0, KEY_EV_INSERT, false},    // insert
+    {7, 1, KEY_EV_DELETE, false},    // delete
+    {7, 2, KEY_EV_UP, false},        // cursor up
+    {7, 3, KEY_EV_LEFT, false},      // cursor left
+    {7, 4, KEY_EV_RIGHT, false},     // cursor right
+    {7, 5, KEY_EV_DOWN, false},      // cursor down
+    {8, 3, KEY_EV_UP, true},         // keypad 8
+    {8, 6, KEY_EV_LEFT, true},       // keypad 4
+    {9, 0, KEY_EV_RIGHT, true},      // keypad 6
+    {9, 3, KEY_EV_DOWN, true},       // keypad 2
+};
+
+// Each group is asked once, in table order.
+std::uint16_t sense_keys(std::uint16_t result, bool letters, bool ctrl) {
+    int asked = -1;
+    std::uint8_t bits = 0;
+    for (const SensedKey& key : SENSED_KEYS) {
+        if (key.letter && !letters) {
+            continue;
+        }
+        if (key.group != asked) {
+            asked = key.group;
+            bits = key_group(key.group);
+        }
+        if (bits & (1u << key.bit)) {
+            result |= key.event;
+        }
+    }
+    // The control letters of the cursor diamond. CTRL with X stands for
+    // down alone: it replaces whatever was gathered so far, the letter X's
+    // own bit among it.
+    if (ctrl) {
+        if (key_group(2) & 0x04) { // E
+            result |= KEY_EV_UP;
+        }
+        if (key_group(5) & 0x04) { // X
+            result = KEY_EV_DOWN;
+        }
+        const std::uint8_t group3 = key_group(3);
+        if (group3 & 0x40) { // S
+            result |= KEY_EV_LEFT;
+        }
+        if (group3 & 0x80) { // D
+            result |= KEY_EV_RIGHT;
+        }
+    }
+    return result;
+}
+
+struct MappedKey {
+    std::uint8_t code;
+    std::uint16_t event;
+};
+
+constexpr MappedKey SCAN_CODES[] = {
+    {0x3A, KEY_EV_UP},  {0x3D, KEY_EV_DOWN},      {0x3B, KEY_EV_LEFT},   {0x3C, KEY_EV_RIGHT},
+    {0x0F, KEY_EV_TAB}, {0x0E, KEY_EV_BACKSPACE}, {0x39, KEY_EV_DELETE}, {0x38, KEY_EV_INSERT},
+};
+constexpr MappedKey CHARACTERS[] = {
+    {0x20, KEY_EV_ACTION1},
+    {0x0D, KEY_EV_ACTION2},
+    {0x1B, KEY_EV_ESCAPE},
+};
+// "x", "X", "z", "Z" and the digits of the cursor diamond, on the main keys
+// and the keypad alike.
+constexpr MappedKey LETTERS[] = {
+    {0x78, KEY_EV_ACTION1}, {0x58, KEY_EV_ACTION1}, {0x7A, KEY_EV_ACTION2}, {0x5A, KEY_EV_ACTION2},
+    {0x38, KEY_EV_UP},      {0x32, KEY_EV_DOWN},    {0x34, KEY_EV_LEFT},    {0x36, KEY_EV_RIGHT},
+};
+// CTRL with E, X, S and D.
+constexpr MappedKey CONTROL_CHARACTERS[] = {
+    {0x05, KEY_EV_UP},
+    {0x18, KEY_EV_DOWN},
+    {0x13, KEY_EV_LEFT},
+    {0x04, KEY_EV_RIGHT},
+};
+
+template <std::size_t N>
+std::uint16_t match(const MappedKey (&table)[N], std::uint8_t code, std::uint16_t result) {
+    for (const MappedKey& key : table) {
+        if (key.code == code) {
+            result = key.event;
+        }
+    }
+    return result;
+}
+
+// Every match replaces the result, so the last one wins and a match drops
+// the shift bit.
+std::uint16_t map_key(std::uint16_t key, std::uint16_t result, bool letters, bool ctrl) {
+    const auto scan = static_cast<std::uint8_t>(key >> 8);
+    const auto character = static_cast<std::uint8_t>(key);
+    result = match(SCAN_CODES, scan, result);
+    result = match(CHARACTERS, character, result);
+    if (letters) {
+        result = match(LETTERS, character, result);
+    }
+    if (ctrl) {
+        result = match(CONTROL_CHARACTERS, character, result);
+    }
+    return result;
+}
+
+// A held key with auto-repeat reports once: a poll reports the key it finds
+// only when the poll before found none, or after the counter has passed
+// its limit. Other keys found are taken and ignored.
+std::uint16_t read_one_key(std::int16_t mode, std::uint16_t result, bool letters, bool ctrl) {
+    std::uint16_t key;
+    if ((mode & 7) == KEY_MODE_WAIT) {
+        key = keyboard_bios(BIOS_READ_KEY).ax;
+        key_repeat_count = 1;
+    } else {
+        key = poll_key();
+        key_repeat_count = static_cast<std::int16_t>(key_repeat_count + 1);
+    }
+    if (key != 0 && key_repeat_count == 1) {
+        return map_key(key, result, letters, ctrl);
+    }
+    if (key_repeat_count > KEY_REPEAT_LIMIT || key == 0) {
+        key_repeat_count = 0;
+    }
+    return result;
+}
+
+} // namespace
+
+void key_state_load() {
+    key_repeat_count = KEY_REPEAT_START;
+}
+
+std::uint16_t key_state_read(std::int16_t mode) {
+    const std::uint8_t shift = keyboard_bios(BIOS_SHIFT_STATUS).al();
+    const std::uint16_t result = (shift & SHIFT_HELD) ? KEY_EV_SHIFT : 0;
+    const bool ctrl = shift & CTRL_HELD;
+    if (mode == KEY_MODE_RESET) {
+        keyboard_bios(BIOS_KEYBOARD_RESET);
+        return 0;
+    }
+    const bool letters = !(mode & KEY_MODE_NO_LETTERS);
+    if ((mode & 7) == KEY_MODE_SENSE) {
+        return sense_keys(result, letters, ctrl);
+    }
+    return read_one_key(mode, result, letters, ctrl);
+}

@@ -1,0 +1,89 @@
+#include "mouse_support.h"
+
+#include <cstdio>
+
+namespace mouse_test {
+namespace {
+
+constexpr std::uint32_t PLANE_BASE[4] = {0xA8000, 0xB0000, 0xB8000, 0xE0000};
+
+bool form_bit(const std::uint8_t* rows, int fx, int fy) {
+    return rows[2 * fy + fx / 8] & (0x80 >> (fx % 8));
+}
+
+} // namespace
+
+MemoryImage snapshot(const pc98::Machine& machine) {
+    const std::uint8_t* data = machine.memory().data();
+    return MemoryImage(data, data + pc98::MEMORY_SIZE);
+}
+
+void fill_upper_memory(pc98::Machine& machine, std::uint32_t seed) {
+    std::uint8_t* data = machine.memory().data();
+    for (std::uint32_t a = 0xA0000; a < pc98::MEMORY_SIZE; ++a) {
+        seed = seed * 1664525u + 1013904223u;
+        data[a] = static_cast<std::uint8_t>(seed >> 24);
+    }
+}
+
+std::string differences(const MemoryImage& expected, const MemoryImage& actual) {
+    std::string out;
+    int shown = 0;
+    for (std::size_t a = 0; a < expected.size() && shown < 6; ++a) {
+        if (expected[a] != actual[a]) {
+            char line[64];
+            std::snprintf(line, sizeof line, " %05zXh: expected %02X, got %02X;", a, expected[a],
+                          actual[a]);
+            out += line;
+            ++shown;
+        }
+    }
+    return out;
+}
+
+CursorLook current_look(const std::uint8_t* form) {
+    const MouseState& m = mouse_state;
+    return {form,
+            static_cast<std::int16_t>(m.x - m.hot_x),
+            static_cast<std::int16_t>(m.y - m.hot_y),
+            m.color,
+            (m.options & MOUSE_OPT_FOURTH_PLANE) ? 4 : 3,
+            m.clip_x1,
+            m.clip_y1,
+            m.clip_x2,
+            m.clip_y2};
+}
+
+MemoryImage with_cursor(MemoryImage picture, const CursorLook& look) {
+    for (int fy = 0; fy < 16; ++fy) {
+        for (int fx = 0; fx < 16; ++fx) {
+            const int x = look.x0 + fx;
+            const int y = look.y0 + fy;
+            if (x < look.clip_x1 || x > look.clip_x2 || y < look.clip_y1 || y > look.clip_y2) {
+                continue;
+            }
+            const bool mask = form_bit(look.form, fx, fy);
+            const bool image = form_bit(look.form + 32, fx, fy);
+            const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+            for (int k = 0; k < look.planes; ++k) {
+                std::uint8_t& byte = picture[PLANE_BASE[k] + y * 80 + x / 8];
+                const bool old = byte & bit;
+                const bool now = (old && mask) || (image && ((look.color >> k) & 1));
+                byte = now ? (byte | bit) : (byte & ~bit);
+            }
+        }
+    }
+    return picture;
+}
+
+int pixel_colour(const pc98::Machine& machine, int x, int y) {
+    int colour = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (machine.memory().read(PLANE_BASE[k] + y * 80 + x / 8) & (0x80 >> (x % 8))) {
+            colour |= 1 << k;
+        }
+    }
+    return colour;
+}
+
+} // namespace mouse_test
