@@ -6,14 +6,6 @@
 #include "driver/palette.h"
 #include "panel/dialog.h"
 #include "panel/panel.h"
-#include "stamp/stamp.h"
-#include "stamp/trim.h"
-
-// ---- stamp/ ----
-void stamp_text(std::int16_t, std::int16_t, const char*, const StampStyle*) {}
-char* input_trim(char* text, std::int16_t) {
-    return text;
-}
 
 // ---- console/ ----
 void console_load() {}

@@ -1,0 +1,265 @@
+// The stamp renderer: a string's glyph columns scaled, emboldened, aligned
+// to the pixel and merged into the four graphics planes, with an optional
+// drop shadow one pixel right and one row down.
+#include "stamp/stamp.h"
+
+#include "machine/pc98.h"
+#include "stamp/glyph.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The planes in colour-bit order: bit q of a colour selects plane q. Each
+// holds 400 rows of 80 bytes, bit 7 of a byte its leftmost pixel.
+constexpr int PLANE_COUNT = 4;
+constexpr std::uint16_t PLANE_SEGMENTS[PLANE_COUNT] = {0xA800, 0xB000, 0xB800, 0xE000};
+constexpr int GRAPH_BYTES_PER_ROW = 80;
+constexpr int GRAPH_ROWS = 400;
+constexpr int PLANE_BYTES = GRAPH_ROWS * GRAPH_BYTES_PER_ROW;
+
+// The most columns glyph_collect fills, and the widest row they make.
+constexpr int MAX_COLUMNS = STAMP_COLUMN_LIMIT + 2;
+constexpr int MAX_ROW_WIDTH = 2 * MAX_COLUMNS;
+// A stamp spans at most 33 plane rows (double height and the shadow row),
+// and its last row reaches W + 1 bytes past the start of the first.
+constexpr int MAX_PLANE_ROWS = 2 * GLYPH_ROWS + 1;
+constexpr int WINDOW_BYTES = (MAX_PLANE_ROWS - 1) * GRAPH_BYTES_PER_ROW + MAX_ROW_WIDTH + 1;
+
+// The plane bytes from the stamp's first byte to its last, kept inside the
+// planes. The planes are plain memory that no machine call touches while a
+// stamp is merged, so the stamp reads them once, merges all its rows here in
+// their order and writes them back once.
+struct PlaneWindow {
+    int start;
+    int length;
+    std::uint8_t bytes[PLANE_COUNT][WINDOW_BYTES];
+};
+
+// Byte g7..g0 doubled: g7 g7 g6 g6 .. g0 g0, the left byte in the high half.
+constexpr std::array<std::uint16_t, 256> make_doubled_bits() {
+    std::array<std::uint16_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        int doubled = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((v >> bit) & 1) {
+                doubled |= 3 << (2 * bit);
+            }
+        }
+        table[v] = static_cast<std::uint16_t>(doubled);
+    }
+    return table;
+}
+
+// Bits 6, 4, 2 and 0 of a byte packed as bits 3-0: the right pixel of each
+// pixel pair.
+constexpr std::array<std::uint8_t, 256> make_right_pixels() {
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        table[v] =
+            static_cast<std::uint8_t>(((v >> 3) & 8) | ((v >> 2) & 4) | ((v >> 1) & 2) | (v & 1));
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> DOUBLED_BITS = make_doubled_bits();
+constexpr std::array<std::uint8_t, 256> RIGHT_PIXELS = make_right_pixels();
+
+// The text with the space appended that gives every row a blank last
+// column, for the pixels pushed right by the emboldening and the alignment.
+// A text longer than STAMP_TEXT_LIMIT is cut before the first character
+// (paired as glyph_collect pairs them) that would not fit whole.
+void copy_text(const char* text, char* copy) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    int i = 0;
+    while (bytes[i] != 0) {
+        const std::uint8_t b = bytes[i];
+        const bool lead = b > 0x7E && (b < KANA_FIRST || b > 0xDF);
+        const int size = lead && bytes[i + 1] != 0 ? 2 : 1;
+        if (i + size > STAMP_TEXT_LIMIT) {
+            break;
+        }
+        std::memcpy(copy + i, text + i, static_cast<std::size_t>(size));
+        i += size;
+    }
+    copy[i] = ' ';
+    copy[i + 1] = 0;
+}
+
+// Row r of every column; at half height the OR of glyph rows 2r and 2r + 1.
+// The byte after the last column is cleared for the steps that read it.
+void build_row(const GlyphBuffer& glyphs, std::uint16_t columns, int r, bool half_height,
+               RowBuffer* row) {
+    const std::uint8_t* column = glyphs.bytes;
+    if (half_height) {
+        for (int k = 0; k < columns; ++k, column += GLYPH_ROWS) {
+            row->bytes[k] = static_cast<std::uint8_t>(column[2 * r] | column[2 * r + 1]);
+        }
+    } else {
+        for (int k = 0; k < columns; ++k, column += GLYPH_ROWS) {
+            row->bytes[k] = column[r];
+        }
+    }
+    row->bytes[columns] = 0;
+}
+
+// Bytes 0..count-1 moved right by `shift` (1-8) bits as one bit string;
+// zeros enter at the left and the bits pushed out of the last byte are lost.
+void shift_row_right(RowBuffer* row, int count, int shift) {
+    std::uint8_t* bytes = row->bytes;
+    for (int j = count - 1; j > 0; --j) {
+        bytes[j] = static_cast<std::uint8_t>((bytes[j] >> shift) | (bytes[j - 1] << (8 - shift)));
+    }
+    bytes[0] = static_cast<std::uint8_t>(bytes[0] >> shift);
+}
+
+// Bytes 0..width-1 moved left by one bit, byte `width` feeding bit 0 of the
+// byte before it and itself left as it is: it holds only what the alignment
+// pushed out of the blank last column.
+void shift_row_left_one(RowBuffer* row, int width) {
+    std::uint8_t* bytes = row->bytes;
+    for (int j = 0; j < width; ++j) {
+        bytes[j] = static_cast<std::uint8_t>((bytes[j] << 1) | (bytes[j + 1] >> 7));
+    }
+}
+
+// The window over the plane bytes of rows first_row..last_row, from byte
+// `column` of the first to byte column + count - 1 of the last, cut to the
+// plane.
+void window_read(PlaneWindow* window, int first_row, int last_row, int column, int count) {
+    first_row = std::max(first_row, 0);
+    last_row = std::min(last_row, GRAPH_ROWS - 1);
+    const int start = std::clamp(first_row * GRAPH_BYTES_PER_ROW + column, 0, PLANE_BYTES);
+    const int end = std::clamp(last_row * GRAPH_BYTES_PER_ROW + column + count, 0, PLANE_BYTES);
+    window->start = start;
+    window->length = last_row < first_row ? 0 : std::max(end - start, 0);
+    for (int q = 0; q < PLANE_COUNT && window->length > 0; ++q) {
+        pc98::read_bytes(PLANE_SEGMENTS[q], static_cast<std::uint16_t>(start), window->bytes[q],
+                         static_cast<std::size_t>(window->length));
+    }
+}
+
+void window_write(const PlaneWindow& window) {
+    for (int q = 0; q < PLANE_COUNT && window.length > 0; ++q) {
+        pc98::write_bytes(PLANE_SEGMENTS[q], static_cast<std::uint16_t>(window.start),
+                          window.bytes[q], static_cast<std::size_t>(window.length));
+    }
+}
+
+// Merges row bytes 0..count-1 into plane row p from byte `column` on, in
+// colour c: where a row bit is set, each plane takes its colour bit. The
+// bytes are consecutive, so a row passing byte 79 goes on at the left of
+// the next pixel row. A row outside the planes is left out, and so is every
+// byte that would land past a plane's end.
+void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int column,
+               std::int16_t c) {
+    if (p < 0 || p >= GRAPH_ROWS) {
+        return;
+    }
+    const int offset = p * GRAPH_BYTES_PER_ROW + column;
+    const int first = std::max(0, -offset);
+    const int end = std::min(count, PLANE_BYTES - offset);
+    const int base = offset - window->start;
+    const auto colour = static_cast<std::uint16_t>(c);
+    for (int q = 0; q < PLANE_COUNT; ++q) {
+        std::uint8_t* bytes = window->bytes[q];
+        if ((colour >> q) & 1) {
+            for (int k = first; k < end; ++k) {
+                bytes[base + k] = static_cast<std::uint8_t>(bytes[base + k] | row.bytes[k]);
+            }
+        } else {
+            for (int k = first; k < end; ++k) {
+                bytes[base + k] = static_cast<std::uint8_t>(bytes[base + k] & ~row.bytes[k]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void stamp_bold_row(RowBuffer* row, std::uint16_t n) {
+    std::uint8_t carry = 0;
+    for (int j = 0; j < n; ++j) {
+        const std::uint8_t v = row->bytes[j];
+        row->bytes[j] = static_cast<std::uint8_t>(v | (v >> 1) | carry);
+        carry = static_cast<std::uint8_t>(v << 7);
+    }
+}
+
+// From the last byte down, so that the row doubles in place.
+void stamp_widen_row(RowBuffer* row, std::uint16_t n) {
+    for (int j = n - 1; j >= 0; --j) {
+        const std::uint16_t doubled = DOUBLED_BITS[row->bytes[j]];
+        row->bytes[2 * j] = static_cast<std::uint8_t>(doubled >> 8);
+        row->bytes[2 * j + 1] = static_cast<std::uint8_t>(doubled);
+    }
+}
+
+void stamp_narrow_row(RowBuffer* row, std::uint16_t n) {
+    int j = 0;
+    for (; j < n; j += 2) {
+        row->bytes[j / 2] = static_cast<std::uint8_t>(RIGHT_PIXELS[row->bytes[j]] << 4 |
+                                                      RIGHT_PIXELS[row->bytes[j + 1]]);
+    }
+    row->bytes[j / 2] = 0;
+}
+
+// Each glyph row is drawn whole, its shadow before its text, before the next
+// glyph row: the shadow of a row lands on plane rows whose text comes later,
+// so the text lies over the shadow everywhere.
+void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampStyle* style) {
+    char copy[STAMP_TEXT_CAPACITY];
+    copy_text(text, copy);
+    GlyphBuffer glyphs;
+    const std::uint16_t columns = glyph_collect(copy, &glyphs);
+
+    const bool half_height = style->height_mode == STAMP_SIZE_HALF;
+    const int rows = half_height ? GLYPH_ROWS / 2 : GLYPH_ROWS;
+    const int repeat = style->height_mode == STAMP_SIZE_DOUBLE ? 2 : 1;
+    const bool bold = style->weight == STAMP_WEIGHT_BOLD || style->width_mode == STAMP_SIZE_HALF;
+    const bool shadow = style->shadow_color != STAMP_NO_SHADOW;
+    int width = columns;
+    if (style->width_mode == STAMP_SIZE_DOUBLE) {
+        width = 2 * columns;
+    } else if (style->width_mode == STAMP_SIZE_HALF) {
+        width = columns / 2 + 1;
+    }
+    // Pixel x is bit 7 - (x mod 8) of byte x / 8; the row starts one pixel
+    // further right so that the shadow, drawn first, can use it unshifted.
+    const int shift = (x & 7) + 1;
+    const int column = x >> 3;
+
+    PlaneWindow window;
+    window_read(&window, y, y + rows * repeat - 1 + (shadow ? 1 : 0), column, width + 1);
+
+    RowBuffer row;
+    for (int r = 0; r < rows; ++r) {
+        build_row(glyphs, columns, r, half_height, &row);
+        if (bold) {
+            stamp_bold_row(&row, columns);
+        }
+        if (style->width_mode == STAMP_SIZE_DOUBLE) {
+            stamp_widen_row(&row, columns);
+        } else if (style->width_mode == STAMP_SIZE_HALF) {
+            stamp_narrow_row(&row, columns);
+        }
+        // Byte `width` takes what the alignment pushes out of the last
+        // column; what it pushes further is never merged.
+        row.bytes[width] = 0;
+        shift_row_right(&row, width + 1, shift);
+        const int plane_row = y + r * repeat;
+        if (shadow) {
+            for (int sub = 0; sub < repeat; ++sub) {
+                merge_row(&window, row, width + 1, plane_row + sub + 1, column,
+                          style->shadow_color);
+            }
+        }
+        shift_row_left_one(&row, width);
+        for (int sub = 0; sub < repeat; ++sub) {
+            merge_row(&window, row, width + 1, plane_row + sub, column, style->color);
+        }
+    }
+    window_write(window);
+}
