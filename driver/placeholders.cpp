@@ -1,19 +1,9 @@
 // Stand-ins for the operations whose modules are not built yet. Each gives
 // its neutral result so that the run goes through its whole order; each
 // module's own code replaces its section here.
-#include "console/editor.h"
-#include "console/screen.h"
 #include "driver/palette.h"
 #include "panel/dialog.h"
 #include "panel/panel.h"
-
-// ---- console/ ----
-void console_load() {}
-void con_screen_setup() {}
-void con_screen_restore() {}
-std::int16_t edit_input(char*, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
-    return 13;
-}
 
 // ---- panel/ ----
 void panel_load() {}
