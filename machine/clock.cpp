@@ -6,6 +6,7 @@ void Clock::reset() {
     now_ = 0;
     sequence_ = 0;
     queue_.clear();
+    next_due_ = NEVER;
 }
 
 void Clock::schedule(Time at, Event event) {
@@ -13,16 +14,18 @@ void Clock::schedule(Time at, Event event) {
         at = now_;
     }
     queue_.emplace(std::make_pair(at, sequence_++), std::move(event));
+    next_due_ = queue_.begin()->first.first;
 }
 
 bool Clock::run_next_due(Time until) {
-    if (queue_.empty() || queue_.begin()->first.first > until) {
+    if (!due_by(until)) {
         return false;
     }
     auto first = queue_.begin();
     advance_to(first->first.first);
     Event event = std::move(first->second);
     queue_.erase(first);
+    next_due_ = queue_.empty() ? NEVER : queue_.begin()->first.first;
     event();
     return true;
 }

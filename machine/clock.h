@@ -26,6 +26,9 @@ public:
     void schedule(Time at, Event event);
     bool has_event() const { return !queue_.empty(); }
     Time next_event_time() const { return queue_.begin()->first.first; }
+    // Whether an event is due at or before `t`: one comparison, as every
+    // machine call asks it.
+    bool due_by(Time t) const { return t >= next_due_; }
 
     // Run the first event if it is due at or before `until`, with the clock
     // set to its time. Returns false when none is due.
@@ -38,7 +41,10 @@ public:
     }
 
 private:
+    static constexpr Time NEVER = INT64_MAX;
+
     Time now_ = 0;
+    Time next_due_ = NEVER; // time of the first queued event
     std::uint64_t sequence_ = 0;
     std::map<std::pair<Time, std::uint64_t>, Event> queue_;
 };

@@ -49,70 +49,44 @@ void Machine::reset_vectors() {
     }
 }
 
-void Machine::connect(std::uint16_t port, std::function<std::uint8_t(std::uint16_t)> read,
-                      std::function<void(std::uint16_t, std::uint8_t)> write) {
-    handlers_.push_back({std::move(read), std::move(write)});
-    port_handler_[port] = static_cast<std::uint8_t>(handlers_.size() - 1);
+void Machine::connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write) {
+    handlers_.push_back({read, write});
+    for (std::uint16_t port : ports) {
+        port_handler_[port] = static_cast<std::uint8_t>(handlers_.size() - 1);
+    }
 }
 
 // Every port the machine answers, in one place. Write-only registers read
 // as the empty bus does.
 void Machine::wire_ports() {
-    const auto empty_read = [](std::uint16_t) -> std::uint8_t { return 0xFF; };
-    const auto ignore_write = [](std::uint16_t, std::uint8_t) {};
+    const PortRead empty_read = [](Machine&, std::uint16_t) -> std::uint8_t { return 0xFF; };
+    const PortWrite ignore_write = [](Machine&, std::uint16_t, std::uint8_t) {};
     handlers_.push_back({empty_read, ignore_write});
 
-    for (std::uint16_t port : {0x00, 0x02, 0x08, 0x0A}) {
-        connect(
-            port, [this](std::uint16_t p) { return pic_.read(p); },
-            [this](std::uint16_t p, std::uint8_t v) { pic_.write(p, v); });
-    }
-    connect(0x5F, empty_read, ignore_write); // the I/O recovery wait port
-    for (std::uint16_t port : {0x68, 0x6A}) {
-        connect(port, empty_read,
-                [this](std::uint16_t p, std::uint8_t v) { display_.write_mode(p, v); });
-    }
     connect(
-        0xA0, [this](std::uint16_t) { return display_.read_gdc_status(clock_.now()); },
+        {0x00, 0x02, 0x08, 0x0A}, [](Machine& m, std::uint16_t p) { return m.pic_.read(p); },
+        [](Machine& m, std::uint16_t p, std::uint8_t v) { m.pic_.write(p, v); });
+    connect({0x5F}, empty_read, ignore_write); // the I/O recovery wait port
+    connect({0x68, 0x6A}, empty_read,
+            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.display_.write_mode(p, v); });
+    connect(
+        {0xA0},
+        [](Machine& m, std::uint16_t) { return m.display_.read_gdc_status(m.clock_.now()); },
         ignore_write);
-    for (std::uint16_t port : {0xA1, 0xA3, 0xA5, 0xA9}) {
-        connect(
-            port, [this](std::uint16_t p) { return cg_.read(p); },
-            [this](std::uint16_t p, std::uint8_t v) { cg_.write(p, v); });
-    }
-    for (std::uint16_t port : {0xA8, 0xAA, 0xAC, 0xAE}) {
-        connect(port, empty_read,
-                [this](std::uint16_t p, std::uint8_t v) { palette_.write(p, v); });
-    }
-    for (std::uint16_t port : {0x7C, 0x7E}) {
-        connect(port, empty_read,
-                [this](std::uint16_t p, std::uint8_t v) { charger_.write(p, v); });
-    }
+    connect(
+        {0xA1, 0xA3, 0xA5, 0xA9}, [](Machine& m, std::uint16_t p) { return m.cg_.read(p); },
+        [](Machine& m, std::uint16_t p, std::uint8_t v) { m.cg_.write(p, v); });
+    connect({0xA8, 0xAA, 0xAC, 0xAE}, empty_read,
+            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.palette_.write(p, v); });
+    connect({0x7C, 0x7E}, empty_read,
+            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.charger_.write(p, v); });
     if (config_.mouse_present) {
-        for (std::uint16_t port : {BusMouse::PORT_A, BusMouse::PORT_B, BusMouse::PORT_C,
-                                   BusMouse::PORT_CONTROL, BusMouse::PORT_RATE}) {
-            connect(
-                port, [this](std::uint16_t p) { return bus_mouse_.read(p); },
-                [this](std::uint16_t p, std::uint8_t v) { bus_mouse_.write(p, v); });
-        }
+        connect(
+            {BusMouse::PORT_A, BusMouse::PORT_B, BusMouse::PORT_C, BusMouse::PORT_CONTROL,
+             BusMouse::PORT_RATE},
+            [](Machine& m, std::uint16_t p) { return m.bus_mouse_.read(p); },
+            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.bus_mouse_.write(p, v); });
     }
-}
-
-std::uint8_t Machine::in(std::uint16_t port) {
-    const std::uint8_t value = handlers_[port_handler_[port]].read(port);
-    if (port_log_) {
-        port_log_->push_back({port, value, false});
-    }
-    spend(PORT_ACCESS_TIME);
-    return value;
-}
-
-void Machine::out(std::uint16_t port, std::uint8_t value) {
-    if (port_log_) {
-        port_log_->push_back({port, value, true});
-    }
-    handlers_[port_handler_[port]].write(port, value);
-    spend(PORT_ACCESS_TIME);
 }
 
 void Machine::set_interrupt_flag(bool on) {
@@ -158,13 +132,10 @@ Routine Machine::routine_at(FarPtr address) const {
     return index < routines_.size() ? routines_[index] : nullptr;
 }
 
-void Machine::spend(Time duration) {
-    const Time until = clock_.now() + duration;
+void Machine::run_events_until(Time until) {
     while (clock_.run_next_due(until)) {
         take_interrupts();
     }
-    clock_.advance_to(until);
-    take_interrupts();
 }
 
 void Machine::wait_for_event() {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -86,8 +87,21 @@ public:
     bool mouse_present() const { return config_.mouse_present; }
 
     // ---- The processor's side, reached through the pc98 door ----
-    std::uint8_t in(std::uint16_t port);
-    void out(std::uint16_t port, std::uint8_t value);
+    std::uint8_t in(std::uint16_t port) {
+        const std::uint8_t value = handlers_[port_handler_[port]].read(*this, port);
+        if (port_log_) {
+            port_log_->push_back({port, value, false});
+        }
+        spend(PORT_ACCESS_TIME);
+        return value;
+    }
+    void out(std::uint16_t port, std::uint8_t value) {
+        if (port_log_) {
+            port_log_->push_back({port, value, true});
+        }
+        handlers_[port_handler_[port]].write(*this, port, value);
+        spend(PORT_ACCESS_TIME);
+    }
     void set_interrupt_flag(bool on);
     bool interrupt_flag() const { return interrupt_flag_; }
     void software_interrupt(std::uint8_t number, Regs& regs);
@@ -96,7 +110,18 @@ public:
 
     // Machine time passes: the events due meanwhile run in order and, while
     // the interrupt flag is set, pending interrupts are taken after each.
-    void spend(Time duration);
+    // Most calls find no event due and no interrupt asked for; they stay
+    // inline.
+    void spend(Time duration) {
+        const Time until = clock_.now() + duration;
+        if (clock_.due_by(until)) {
+            run_events_until(until);
+        }
+        clock_.advance_to(until);
+        if (interrupt_flag_ && pic_.has_request()) {
+            take_interrupts();
+        }
+    }
     // Idle until the next event has run (a wait for input); Stalled when
     // there is none.
     void wait_for_event();
@@ -117,16 +142,20 @@ public:
     void trace_ports(std::vector<PortAccess>* log) { port_log_ = log; }
 
 private:
+    // Plain routines rather than std::function: a port access is the
+    // commonest machine call of all, and the glyph reads make thousands.
+    using PortRead = std::uint8_t (*)(Machine&, std::uint16_t);
+    using PortWrite = void (*)(Machine&, std::uint16_t, std::uint8_t);
     struct PortHandler {
-        std::function<std::uint8_t(std::uint16_t)> read;
-        std::function<void(std::uint16_t, std::uint8_t)> write;
+        PortRead read;
+        PortWrite write;
     };
 
     void wire_ports();
-    void connect(std::uint16_t port, std::function<std::uint8_t(std::uint16_t)> read,
-                 std::function<void(std::uint16_t, std::uint8_t)> write);
+    void connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write);
     void reset_vectors();
     void reset_bios_data();
+    void run_events_until(Time until);
     void take_interrupts();
     void serve_interrupt(std::uint8_t vector);
     void schedule_mouse_tick();

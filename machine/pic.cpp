@@ -124,7 +124,7 @@ void Pic::sync_cascade() {
     master_.set_line(CASCADE_LINE, slave_.pending() >= 0);
 }
 
-bool Pic::has_request() {
+bool Pic::resolve_request() {
     sync_cascade();
     return master_.pending() >= 0;
 }

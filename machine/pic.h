@@ -51,7 +51,15 @@ public:
 
     // IRQ 0..15; 8..15 go to the slave.
     void raise(int irq);
-    bool has_request();
+    bool has_request() {
+        // Most calls find nothing asked for: answer those without the
+        // priority resolution.
+        if (!(master_.state().request & ~master_.state().mask) &&
+            !(slave_.state().request & ~slave_.state().mask)) {
+            return false;
+        }
+        return resolve_request();
+    }
     // Acknowledge the highest request, as the processor's INTA cycles do;
     // returns the interrupt number it is served by.
     std::uint8_t acknowledge();
@@ -60,6 +68,7 @@ public:
     const Controller8259& slave() const { return slave_; }
 
 private:
+    bool resolve_request();
     void sync_cascade();
 
     Controller8259 master_;
