@@ -5,6 +5,7 @@
 #include "console/con.h"
 #include "console/screen.h"
 #include "machine/attach.h"
+#include "machine/keyboard_layout.h"
 #include "machine/machine.h"
 
 #include <cstdint>
@@ -14,22 +15,12 @@
 namespace console_test {
 
 // PC-9801 scan codes of the keys the tests press.
-inline constexpr std::uint8_t SCAN_ESC = 0x00;
-inline constexpr std::uint8_t SCAN_BS = 0x0E;
-inline constexpr std::uint8_t SCAN_TAB = 0x0F;
+using pc98::SCAN_ESC, pc98::SCAN_BS, pc98::SCAN_TAB, pc98::SCAN_RETURN, pc98::SCAN_ROLL_UP,
+    pc98::SCAN_ROLL_DOWN, pc98::SCAN_INS, pc98::SCAN_DEL, pc98::SCAN_UP, pc98::SCAN_LEFT,
+    pc98::SCAN_RIGHT, pc98::SCAN_DOWN, pc98::SCAN_SHIFT, pc98::SCAN_CTRL;
+// Letter keys, which the layout names by their characters.
 inline constexpr std::uint8_t SCAN_Y = 0x15;
-inline constexpr std::uint8_t SCAN_RETURN = 0x1C;
 inline constexpr std::uint8_t SCAN_K = 0x24;
-inline constexpr std::uint8_t SCAN_ROLL_UP = 0x36;
-inline constexpr std::uint8_t SCAN_ROLL_DOWN = 0x37;
-inline constexpr std::uint8_t SCAN_INS = 0x38;
-inline constexpr std::uint8_t SCAN_DEL = 0x39;
-inline constexpr std::uint8_t SCAN_UP = 0x3A;
-inline constexpr std::uint8_t SCAN_LEFT = 0x3B;
-inline constexpr std::uint8_t SCAN_RIGHT = 0x3C;
-inline constexpr std::uint8_t SCAN_DOWN = 0x3D;
-inline constexpr std::uint8_t SCAN_SHIFT = 0x70;
-inline constexpr std::uint8_t SCAN_CTRL = 0x74;
 
 inline constexpr pc98::Time KEY_HOLD = 40 * pc98::NS_PER_MS;
 
