@@ -1,0 +1,33 @@
+// A picture file as decoded, before it becomes a picture of the machine's
+// graphics screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+struct Rgb8 {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+// The largest picture the host decodes: larger ones are refused before
+// their pixels are allocated.
+inline constexpr int MAX_PICTURE_SIDE = 16384;
+inline constexpr long MAX_PICTURE_PIXELS = 16L * 1024 * 1024;
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    // Non-empty for an indexed file: `pixels` holds one index a pixel into
+    // it. Empty: `pixels` holds RGB triples.
+    std::vector<Rgb8> palette;
+    std::vector<std::uint8_t> pixels;
+
+    bool indexed() const { return !palette.empty(); }
+};
+
+} // namespace host

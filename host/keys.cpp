@@ -1,0 +1,137 @@
+#include "host/keys.h"
+
+#include "machine/keyboard_layout.h"
+
+#include <cctype>
+#include <vector>
+
+namespace host {
+namespace {
+
+struct NamedKey {
+    const char* name;
+    std::uint8_t scan;
+};
+
+constexpr NamedKey SPECIAL_KEYS[] = {
+    {"ESC", pc98::SCAN_ESC},
+    {"TAB", pc98::SCAN_TAB},
+    {"BS", pc98::SCAN_BS},
+    {"RETURN", pc98::SCAN_RETURN},
+    {"SPACE", pc98::SCAN_SPACE},
+    {"XFER", pc98::SCAN_XFER},
+    {"NFER", pc98::SCAN_NFER},
+    {"ROLLUP", pc98::SCAN_ROLL_UP},
+    {"ROLLDOWN", pc98::SCAN_ROLL_DOWN},
+    {"INS", pc98::SCAN_INS},
+    {"DEL", pc98::SCAN_DEL},
+    {"UP", pc98::SCAN_UP},
+    {"DOWN", pc98::SCAN_DOWN},
+    {"LEFT", pc98::SCAN_LEFT},
+    {"RIGHT", pc98::SCAN_RIGHT},
+    {"HOMECLR", pc98::SCAN_HOME_CLR},
+    {"HELP", pc98::SCAN_HELP},
+    {"SHIFT", pc98::SCAN_SHIFT},
+    {"CAPS", pc98::SCAN_CAPS},
+    {"KANA", pc98::SCAN_KANA},
+    {"GRPH", pc98::SCAN_GRPH},
+    {"CTRL", pc98::SCAN_CTRL},
+};
+
+// The main keys that are named by the character they type unshifted, with
+// their scan codes. The yen key answers to "\" as well.
+constexpr NamedKey CHARACTER_KEYS[] = {
+    {"-", 0x0B}, {"^", 0x0C}, {"¥", 0x0D}, {"\\", 0x0D}, {"@", 0x1A}, {"[", 0x1B}, {";", 0x26},
+    {":", 0x27}, {"]", 0x28}, {",", 0x30}, {".", 0x31},  {"/", 0x32}, {"_", 0x33},
+};
+
+// Scan codes of the letters, in alphabetical order.
+constexpr std::uint8_t LETTER_SCANS[26] = {
+    0x1D, 0x2D, 0x2B, 0x1F, 0x12, 0x20, 0x21, 0x22, 0x17, 0x23, 0x24, 0x25, 0x2F,
+    0x2E, 0x18, 0x19, 0x10, 0x13, 0x1E, 0x14, 0x16, 0x2C, 0x11, 0x2A, 0x15, 0x29,
+};
+
+std::string upper(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// "F1".."F10", "KP0".."KP9": the number after the prefix.
+std::optional<int> numbered(const std::string& name, std::string_view prefix, int first, int last) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) || number > 100) {
+            return std::nullopt;
+        }
+        number = number * 10 + (name[i] - '0');
+    }
+    if ((name.size() - prefix.size() > 1 && name[prefix.size()] == '0') || number < first ||
+        number > last) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
+
+std::optional<std::uint8_t> scan_code_of(std::string_view name) {
+    const std::string key = upper(name);
+    for (const NamedKey& named : SPECIAL_KEYS) {
+        if (key == named.name) {
+            return named.scan;
+        }
+    }
+    for (const NamedKey& named : CHARACTER_KEYS) {
+        if (key == named.name) {
+            return named.scan;
+        }
+    }
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
+        return LETTER_SCANS[key[0] - 'A'];
+    }
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') {
+        return static_cast<std::uint8_t>(key[0] - '0');
+    }
+    if (key == "0") {
+        return 0x0A;
+    }
+    if (const auto f = numbered(key, "F", 1, 10)) {
+        return static_cast<std::uint8_t>(pc98::SCAN_F1 + *f - 1);
+    }
+    if (const auto digit = numbered(key, "KP", 0, 9)) {
+        return pc98::keypad_scan(*digit);
+    }
+    return std::nullopt;
+}
+
+std::string key_names_help() {
+    // The names as words, in lines that fit a terminal.
+    std::vector<std::string> words;
+    for (const NamedKey& named : SPECIAL_KEYS) {
+        words.push_back(named.name);
+    }
+    words.insert(words.end(), {"F1..F10", "A..Z", "0..9", "KP0..KP9", "(keypad),", "and", "the",
+                               "other", "main", "keys", "by", "their", "unshifted", "character:"});
+    for (const NamedKey& named : CHARACTER_KEYS) {
+        words.push_back(named.name);
+    }
+    std::string text = "Key names (key, down, up; letters in either case):\n ";
+    std::size_t column = 1;
+    for (const std::string& word : words) {
+        if (column + 1 + word.size() > 78) {
+            text += "\n ";
+            column = 1;
+        }
+        text += " " + word;
+        column += 1 + word.size();
+    }
+    return text + "\n";
+}
+
+} // namespace host

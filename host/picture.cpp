@@ -1,0 +1,283 @@
+#include "host/picture.h"
+
+#include "host/error.h"
+#include "host/png_io.h"
+#include "host/quantise.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <memory>
+
+namespace host {
+namespace {
+
+bool starts_with(const Bytes& file, const char* signature) {
+    const std::size_t n = std::strlen(signature);
+    return file.size() >= n && std::memcmp(file.data(), signature, n) == 0;
+}
+
+struct StbFree {
+    void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+// JPEG, BMP and GIF (its first frame) through stb_image, as RGB.
+Image decode_with_stb(const Bytes& file, const std::string& name) {
+    if (file.size() > static_cast<std::size_t>(INT32_MAX)) {
+        throw InputError(name, 0, "the file is too large");
+    }
+    const auto length = static_cast<int>(file.size());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels)) {
+        throw InputError(name, 0,
+                         std::string("cannot decode the picture: ") + stbi_failure_reason());
+    }
+    if (static_cast<long>(width) * height > MAX_PICTURE_PIXELS) {
+        throw InputError(name, 0, "the picture is too large");
+    }
+    std::unique_ptr<stbi_uc, StbFree> pixels(
+        stbi_load_from_memory(file.data(), length, &width, &height, &channels, 3));
+    if (!pixels) {
+        throw InputError(name, 0,
+                         std::string("cannot decode the picture: ") + stbi_failure_reason());
+    }
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
+    return image;
+}
+
+// Where the image lands on the screen: scaled to fit, keeping its aspect,
+// centred.
+struct Fit {
+    int width;
+    int height;
+    int left;
+    int top;
+};
+
+Fit fit_to_screen(int width, int height) {
+    Fit fit{SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0};
+    if (static_cast<long>(width) * SCREEN_HEIGHT >= static_cast<long>(height) * SCREEN_WIDTH) {
+        fit.height = static_cast<int>(
+            std::max(1L, (static_cast<long>(height) * SCREEN_WIDTH + width / 2) / width));
+    } else {
+        fit.width = static_cast<int>(
+            std::max(1L, (static_cast<long>(width) * SCREEN_HEIGHT + height / 2) / height));
+    }
+    fit.left = (SCREEN_WIDTH - fit.width) / 2;
+    fit.top = (SCREEN_HEIGHT - fit.height) / 2;
+    return fit;
+}
+
+// The source pixels that screen pixel `target` of `count` covers, out of
+// `size`: at least the one under it.
+std::pair<int, int> source_span(int target, int count, int size) {
+    const int first = static_cast<int>(static_cast<long>(target) * size / count);
+    const int last = static_cast<int>(static_cast<long>(target + 1) * size / count);
+    return {first, std::max(first + 1, last)};
+}
+
+// The source pixel under the centre of screen pixel `target` of `count`.
+int nearest_source(int target, int count, int size) {
+    return static_cast<int>((2L * target + 1) * size / (2L * count));
+}
+
+// Nearest-neighbour: every pixel keeps a colour that is in the image.
+template <typename Pixel>
+void place_nearest(const Image& image, const Fit& fit, Picture& picture, Pixel index_of) {
+    for (int y = 0; y < fit.height; ++y) {
+        const int sy = nearest_source(y, fit.height, image.height);
+        for (int x = 0; x < fit.width; ++x) {
+            const int sx = nearest_source(x, fit.width, image.width);
+            const std::size_t source = static_cast<std::size_t>(sy) * image.width + sx;
+            picture.indices[static_cast<std::size_t>(fit.top + y) * SCREEN_WIDTH + fit.left + x] =
+                index_of(source);
+        }
+    }
+}
+
+// The mean of the source pixels each screen pixel covers, as RGB.
+std::vector<std::uint8_t> scale_by_area(const Image& image, const Fit& fit) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fit.width) * fit.height * 3);
+    for (int y = 0; y < fit.height; ++y) {
+        const auto [y0, y1] = source_span(y, fit.height, image.height);
+        for (int x = 0; x < fit.width; ++x) {
+            const auto [x0, x1] = source_span(x, fit.width, image.width);
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    const std::uint8_t* p =
+                        &image.pixels[(static_cast<std::size_t>(sy) * image.width + sx) * 3];
+                    for (int c = 0; c < 3; ++c) {
+                        sum[c] += p[c];
+                    }
+                }
+            }
+            const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+            for (int c = 0; c < 3; ++c) {
+                rgb[(static_cast<std::size_t>(y) * fit.width + x) * 3 + c] =
+                    static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+            }
+        }
+    }
+    return rgb;
+}
+
+pc98::Grb4 to_grb4(const Rgb8& colour) {
+    return {to_4bit(colour.g), to_4bit(colour.r), to_4bit(colour.b)};
+}
+
+// A colour at 4-bit precision as one number, green first as the palette
+// registers take it.
+int grb_key(const std::uint8_t* rgb) {
+    return to_4bit(rgb[1]) << 8 | to_4bit(rgb[0]) << 4 | to_4bit(rgb[2]);
+}
+
+Picture from_indexed(const Image& image, const Fit& fit) {
+    Picture picture;
+    for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        picture.palette[i] = to_grb4(image.palette[i]);
+    }
+    place_nearest(image, fit, picture, [&](std::size_t i) { return image.pixels[i]; });
+    return picture;
+}
+
+// The distinct colours of an RGB image at 4-bit precision, in rising
+// order, or nothing when there are more than 16.
+std::vector<int> few_colours(const Image& image) {
+    std::bitset<4096> seen;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        const int key = grb_key(&image.pixels[i]);
+        if (!seen[key]) {
+            seen[key] = true;
+            if (++count > 16) {
+                return {};
+            }
+        }
+    }
+    std::vector<int> colours;
+    for (int key = 0; key < 4096; ++key) {
+        if (seen[key]) {
+            colours.push_back(key);
+        }
+    }
+    return colours;
+}
+
+Picture from_few_colours(const Image& image, const Fit& fit, const std::vector<int>& colours) {
+    Picture picture;
+    std::array<std::uint8_t, 4096> index_of_key{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const int key = colours[i];
+        picture.palette[i] = {static_cast<std::uint8_t>(key >> 8),
+                              static_cast<std::uint8_t>((key >> 4) & 15),
+                              static_cast<std::uint8_t>(key & 15)};
+        index_of_key[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(i);
+    }
+    place_nearest(image, fit, picture,
+                  [&](std::size_t i) { return index_of_key[grb_key(&image.pixels[i * 3])]; });
+    return picture;
+}
+
+Picture from_many_colours(const Image& image, const Fit& fit) {
+    const Quantised quantised = quantise_16(fit.width, fit.height, scale_by_area(image, fit));
+    Picture picture;
+    for (std::size_t i = 0; i < quantised.palette.size(); ++i) {
+        picture.palette[i] = to_grb4(quantised.palette[i]);
+    }
+    for (int y = 0; y < fit.height; ++y) {
+        std::copy_n(
+            &quantised.indices[static_cast<std::size_t>(y) * fit.width], fit.width,
+            &picture.indices[static_cast<std::size_t>(fit.top + y) * SCREEN_WIDTH + fit.left]);
+    }
+    return picture;
+}
+
+} // namespace
+
+Image decode_picture_file(const Bytes& file, const std::string& name) {
+    if (starts_with(file, "\x89PNG\r\n\x1a\n")) {
+        return decode_png(file, name);
+    }
+    if (starts_with(file, "\xFF\xD8\xFF") || starts_with(file, "BM") ||
+        starts_with(file, "GIF87a") || starts_with(file, "GIF89a")) {
+        return decode_with_stb(file, name);
+    }
+    throw InputError(name, 0, "not a PNG, JPEG, BMP or GIF picture");
+}
+
+Picture picture_from_image(const Image& image, const std::string& name, std::ostream& notes) {
+    const Fit fit = fit_to_screen(image.width, image.height);
+    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
+        notes << "mojistamp: " << name << ": " << image.width << " x " << image.height
+              << " fitted to 640 x 400 as " << fit.width << " x " << fit.height
+              << ", the rest colour 0\n";
+    }
+    if (image.indexed()) {
+        return from_indexed(image, fit);
+    }
+    const std::vector<int> colours = few_colours(image);
+    if (!colours.empty()) {
+        return from_few_colours(image, fit, colours);
+    }
+    notes << "mojistamp: " << name << ": more than 16 colours, quantised to 16 with dithering\n";
+    return from_many_colours(image, fit);
+}
+
+Picture load_picture(const std::string& path, std::ostream& notes) {
+    return picture_from_image(decode_picture_file(read_file(path), path), path, notes);
+}
+
+void install_picture(pc98::Machine& machine, const Picture& picture) {
+    std::uint8_t* memory = machine.memory().data();
+    for (int plane = 0; plane < 4; ++plane) {
+        std::uint8_t* bytes = memory + pc98::linear(pc98::PLANE_SEGMENT[plane], 0);
+        for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
+            std::uint8_t value = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if ((picture.indices[byte * 8 + bit] >> plane) & 1) {
+                    value |= static_cast<std::uint8_t>(0x80 >> bit);
+                }
+            }
+            bytes[byte] = value;
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        machine.palette().set_entry(i, picture.palette[i]);
+    }
+}
+
+Picture screen_picture(const pc98::Machine& machine) {
+    Picture picture;
+    const std::uint8_t* memory = machine.memory().data();
+    for (int plane = 0; plane < 4; ++plane) {
+        const std::uint8_t* bytes = memory + pc98::linear(pc98::PLANE_SEGMENT[plane], 0);
+        for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (bytes[byte] & (0x80 >> bit)) {
+                    picture.indices[byte * 8 + bit] |= static_cast<std::uint8_t>(1 << plane);
+                }
+            }
+        }
+    }
+    picture.palette = machine.palette().state().entries;
+    return picture;
+}
+
+Bytes encode_picture_png(const Picture& picture) {
+    std::array<Rgb8, 16> palette;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const pc98::Grb4& entry = picture.palette[i];
+        palette[i] = {to_8bit(entry.red), to_8bit(entry.green), to_8bit(entry.blue)};
+    }
+    return encode_indexed_png(SCREEN_WIDTH, SCREEN_HEIGHT, picture.indices, palette);
+}
+
+} // namespace host

@@ -1,0 +1,62 @@
+// The picture on the machine's graphics screen: 640 x 400 colour indices
+// 0..15 and the 16 palette entries, 4 bits a component. Picture files of
+// every kind become one; the planes and palette registers are installed
+// from one and read back into one.
+#pragma once
+
+#include "host/file_io.h"
+#include "host/image.h"
+#include "machine/machine.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+
+namespace host {
+
+inline constexpr int SCREEN_WIDTH = 640;
+inline constexpr int SCREEN_HEIGHT = 400;
+inline constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+
+struct Picture {
+    std::vector<std::uint8_t> indices = std::vector<std::uint8_t>(SCREEN_PIXELS);
+    std::array<pc98::Grb4, 16> palette{};
+};
+
+// An 8-bit component at the palette's 4-bit precision, rounded.
+constexpr std::uint8_t to_4bit(std::uint8_t value) {
+    return static_cast<std::uint8_t>((value * 15 + 127) / 255);
+}
+// A 4-bit component shown as 8 bits.
+constexpr std::uint8_t to_8bit(std::uint8_t value) {
+    return static_cast<std::uint8_t>((value & 15) * 17);
+}
+
+// A PNG, JPEG, BMP or GIF file, told apart by its first bytes. InputError
+// naming `name` for anything else or anything that does not decode.
+Image decode_picture_file(const Bytes& file, const std::string& name);
+
+// The image fitted to the screen. Another size is scaled to fit keeping
+// its aspect, centred, the rest colour 0. An indexed image of at most 16
+// entries keeps its indices; any other with at most 16 distinct colours at
+// 4-bit precision keeps them, ordered by green, red, blue; any other is
+// quantised to 16 colours with dithering. Scaling and quantising are noted
+// on `notes`, one line each, naming `name`.
+Picture picture_from_image(const Image& image, const std::string& name, std::ostream& notes);
+
+Picture load_picture(const std::string& path, std::ostream& notes);
+
+// The built-in picture shown when none is given.
+Picture default_picture();
+
+// As a picture loader leaves the screen: pixel index bit k in plane k, the
+// palette registers set.
+void install_picture(pc98::Machine& machine, const Picture& picture);
+
+// The planes as they stand, with the palette registers as last written.
+Picture screen_picture(const pc98::Machine& machine);
+
+// A 4-bit indexed PNG of the picture, its palette the entries x 17.
+Bytes encode_picture_png(const Picture& picture);
+
+} // namespace host

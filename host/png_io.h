@@ -1,0 +1,24 @@
+// PNG files through libpng: decoding a picture, encoding the run's outputs.
+// The outputs carry no time stamp, so the same screen gives the same bytes.
+#pragma once
+
+#include "host/file_io.h"
+#include "host/image.h"
+
+#include <array>
+#include <string>
+
+namespace host {
+
+// An indexed PNG with at most 16 palette entries keeps its indices; every
+// other PNG becomes RGB, transparency composed over black. InputError
+// naming `name` when the bytes are no PNG libpng can decode.
+Image decode_png(const Bytes& file, const std::string& name);
+
+// A 4-bit indexed PNG: one index 0..15 a pixel, 16 palette entries.
+Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
+                         const std::array<Rgb8, 16>& palette);
+// An 8-bit RGB PNG from RGB triples.
+Bytes encode_rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb);
+
+} // namespace host

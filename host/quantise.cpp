@@ -1,0 +1,73 @@
+#include "host/quantise.h"
+
+#include "host/error.h"
+
+#include <libimagequant.h>
+
+#include <memory>
+
+// libimagequant spreads its colour search over OpenMP threads, and how the
+// work is split changes the rounding of its sums: the result would depend
+// on the number of processors. The host runs it on one thread. Declared
+// here rather than through <omp.h>, which not every compiler ships.
+extern "C" void omp_set_num_threads(int threads);
+
+namespace host {
+namespace {
+
+// The palette registers hold 4 bits a component: the library chooses its
+// colours at that precision.
+constexpr int POSTERIZE_BITS = 4;
+
+struct LiqFree {
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+
+void check(liq_error error) {
+    if (error != LIQ_OK) {
+        throw HostError("cannot quantise the picture (libimagequant error " +
+                        std::to_string(static_cast<int>(error)) + ")");
+    }
+}
+
+} // namespace
+
+Quantised quantise_16(int width, int height, const std::vector<std::uint8_t>& rgb) {
+    omp_set_num_threads(1);
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgba[i * 4] = rgb[i * 3];
+        rgba[i * 4 + 1] = rgb[i * 3 + 1];
+        rgba[i * 4 + 2] = rgb[i * 3 + 2];
+        rgba[i * 4 + 3] = 255;
+    }
+    std::unique_ptr<liq_attr, LiqFree> attr(liq_attr_create());
+    if (!attr) {
+        throw HostError("cannot quantise the picture: out of memory");
+    }
+    check(liq_set_max_colors(attr.get(), 16));
+    check(liq_set_min_posterization(attr.get(), POSTERIZE_BITS));
+    std::unique_ptr<liq_image, LiqFree> image(
+        liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+    if (!image) {
+        throw HostError("cannot quantise the picture: out of memory");
+    }
+    liq_result* raw_result = nullptr;
+    check(liq_image_quantize(image.get(), attr.get(), &raw_result));
+    std::unique_ptr<liq_result, LiqFree> result(raw_result);
+    check(liq_set_dithering_level(result.get(), 1.0f));
+
+    Quantised out;
+    out.indices.resize(pixels);
+    check(liq_write_remapped_image(result.get(), image.get(), out.indices.data(), pixels));
+    const liq_palette* palette = liq_get_palette(result.get());
+    for (unsigned i = 0; i < palette->count && i < out.palette.size(); ++i) {
+        out.palette[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+    }
+    return out;
+}
+
+} // namespace host

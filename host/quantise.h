@@ -1,0 +1,19 @@
+// Colour reduction of a picture with more than 16 colours, through
+// libimagequant, with dithering.
+#pragma once
+
+#include "host/image.h"
+
+#include <array>
+
+namespace host {
+
+struct Quantised {
+    std::vector<std::uint8_t> indices; // one a pixel, 0..15
+    std::array<Rgb8, 16> palette{};    // components at 4-bit precision, x 17
+};
+
+// `rgb` holds width x height RGB triples. HostError when the library fails.
+Quantised quantise_16(int width, int height, const std::vector<std::uint8_t>& rgb);
+
+} // namespace host

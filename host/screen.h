@@ -1,0 +1,23 @@
+// What the monitor shows: the graphics planes through the palette, the text
+// screen over them with its attributes, and the hardware cursor. The window,
+// the `screenshot` command and the tests all take the screen from here.
+#pragma once
+
+#include "machine/machine.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// Text blinking is timed by display frames: a blinking character shows for
+// 72 frames of 96 (about 1.7 s a cycle), the blinking cursor for 24 of 48.
+inline constexpr pc98::Time BLINK_CYCLE = 96 * pc98::FRAME_PERIOD;
+inline constexpr pc98::Time BLINK_SHOWN = 72 * pc98::FRAME_PERIOD;
+inline constexpr pc98::Time CURSOR_CYCLE = 48 * pc98::FRAME_PERIOD;
+inline constexpr pc98::Time CURSOR_SHOWN = 24 * pc98::FRAME_PERIOD;
+
+// 640 x 400 RGB triples, row by row, at the machine's present time.
+std::vector<std::uint8_t> render_screen(const pc98::Machine& machine);
+
+} // namespace host

@@ -1,0 +1,228 @@
+#include "host/script_runner.h"
+
+#include "host/dumps.h"
+#include "host/error.h"
+#include "host/picture.h"
+#include "host/png_io.h"
+#include "host/screen.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace host {
+namespace {
+
+constexpr pc98::Time MS = pc98::NS_PER_MS;
+// How often a command that waits for the machine looks again.
+constexpr pc98::Time POLL = MS;
+// Far enough up and left to reach the corner from anywhere on the screen.
+constexpr int TO_CORNER_X = -SCREEN_WIDTH;
+constexpr int TO_CORNER_Y = -SCREEN_HEIGHT;
+
+} // namespace
+
+ScriptRunner::ScriptRunner(pc98::Machine& machine, const Script& script, pc98::Time timeout)
+    : machine_(machine), script_(script), timeout_(timeout) {}
+
+void ScriptRunner::start() {
+    after(0, [this] { run(0); });
+}
+
+void ScriptRunner::after(pc98::Time delay, Then then) {
+    machine_.clock().schedule(machine_.clock().now() + delay, std::move(then));
+}
+
+void ScriptRunner::stop(int status, const std::string& message) {
+    stop_message_ = message;
+    machine_.power_off(status);
+}
+
+void ScriptRunner::run(std::size_t index) {
+    if (index == script_.commands.size()) {
+        after(timeout_, [this] {
+            stop(EXIT_STILL_RUNNING, "the program was still running " +
+                                         std::to_string(timeout_ / MS) +
+                                         " ms after the script's last command");
+        });
+        return;
+    }
+    started_ = index + 1;
+    // The next command starts from the clock's queue, never inside this
+    // one, so that a long run of commands that take no time nests no calls.
+    run_command(script_.commands[index],
+                [this, index] { after(0, [this, index] { run(index + 1); }); });
+}
+
+void ScriptRunner::run_command(const Command& command, Then then) {
+    pc98::Keyboard& keyboard = machine_.keyboard();
+    switch (command.kind) {
+    case CommandKind::WAIT: after(command.ms * MS, std::move(then)); break;
+    case CommandKind::KEY: stroke(command.scan, false, command.ms * MS, std::move(then)); break;
+    case CommandKind::DOWN:
+        keyboard.press(command.scan);
+        then();
+        break;
+    case CommandKind::UP:
+        keyboard.release(command.scan);
+        then();
+        break;
+    case CommandKind::TYPE: type(command, 0, std::move(then)); break;
+    case CommandKind::BYTES:
+        put_codes(command, command.codes, 0, machine_.clock().now(), std::move(then));
+        break;
+    case CommandKind::MOVE: move(command, command.x, command.y, std::move(then)); break;
+    case CommandKind::MOTION: motion(command, command.x, command.y, std::move(then)); break;
+    case CommandKind::PRESS:
+    case CommandKind::RELEASE:
+        set_button(command.right, command.kind == CommandKind::PRESS);
+        then();
+        break;
+    case CommandKind::CLICK: {
+        Then click = [this, then = std::move(then)] {
+            set_button(false, true);
+            after(CLICK_MS * MS, [this, then] {
+                set_button(false, false);
+                after(CLICK_MS * MS, then);
+            });
+        };
+        if (command.at_position) {
+            move(command, command.x, command.y, std::move(click));
+        } else {
+            click();
+        }
+        break;
+    }
+    case CommandKind::SCREENSHOT:
+    case CommandKind::DUMP_PLANES:
+    case CommandKind::DUMP_TEXT:
+    case CommandKind::DUMP_PALETTE:
+        write_output(command);
+        then();
+        break;
+    case CommandKind::EXPECT_ENDED:
+        stop(EXIT_STILL_RUNNING,
+             script_.name + ":" + std::to_string(command.line) + ": the program has not ended");
+    }
+}
+
+// A key pressed (with SHIFT around it when asked), held, released, and the
+// gap after it.
+void ScriptRunner::stroke(std::uint8_t scan, bool shift, pc98::Time hold, Then then) {
+    pc98::Keyboard& keyboard = machine_.keyboard();
+    if (shift) {
+        keyboard.press(pc98::SCAN_SHIFT);
+    }
+    keyboard.press(scan);
+    after(hold, [this, scan, shift, then = std::move(then)] {
+        machine_.keyboard().release(scan);
+        if (shift) {
+            machine_.keyboard().release(pc98::SCAN_SHIFT);
+        }
+        after(KEY_GAP_MS * MS, then);
+    });
+}
+
+void ScriptRunner::type(const Command& command, std::size_t index, Then then) {
+    if (index == command.text.size()) {
+        then();
+        return;
+    }
+    const TypedCharacter& character = command.text[index];
+    Then next = [this, &command, index, then = std::move(then)] { type(command, index + 1, then); };
+    if (character.key) {
+        stroke(character.key->scan, character.key->shift, KEY_HOLD_MS * MS, std::move(next));
+        return;
+    }
+    put_codes(command, character.codes, 0, machine_.clock().now(),
+              [this, next = std::move(next)] { after(KEY_GAP_MS * MS, next); });
+}
+
+// Input-method bytes enter the key buffer in order as it has room: a byte
+// that finds it full is offered again a millisecond later.
+void ScriptRunner::put_codes(const Command& command, const std::vector<std::uint8_t>& codes,
+                             std::size_t index, pc98::Time since, Then then) {
+    while (index < codes.size() && machine_.keyboard().put_code(codes[index])) {
+        ++index;
+        since = machine_.clock().now();
+    }
+    if (index == codes.size()) {
+        then();
+        return;
+    }
+    check_waiting(command, since, "the key buffer stayed full");
+    after(POLL, [this, &command, &codes, index, since, then = std::move(then)] {
+        put_codes(command, codes, index, since, then);
+    });
+}
+
+// The mouse moves; the command ends when the interface has handed every
+// count to the program. Without an interface the counts go nowhere.
+void ScriptRunner::motion(const Command& command, int dx, int dy, Then then) {
+    if (!machine_.mouse_present()) {
+        then();
+        return;
+    }
+    machine_.bus_mouse().add_motion(dx, dy);
+    await_motion_taken(command, machine_.clock().now(), std::move(then));
+}
+
+void ScriptRunner::await_motion_taken(const Command& command, pc98::Time since, Then then) {
+    if (!machine_.bus_mouse().motion_pending()) {
+        then();
+        return;
+    }
+    check_waiting(command, since, "the mouse counts were not read");
+    const int left = counts_left();
+    after(POLL, [this, &command, since, left, then = std::move(then)] {
+        // A reading that took counts is progress: the wait starts again.
+        await_motion_taken(command, counts_left() < left ? machine_.clock().now() : since, then);
+    });
+}
+
+int ScriptRunner::counts_left() const {
+    const pc98::BusMouse::State& mouse = machine_.bus_mouse().state();
+    return std::abs(mouse.pending_x) + std::abs(mouse.pending_y);
+}
+
+void ScriptRunner::move(const Command& command, int x, int y, Then then) {
+    motion(command, TO_CORNER_X, TO_CORNER_Y,
+           [this, &command, x, y, then = std::move(then)] { motion(command, x, y, then); });
+}
+
+void ScriptRunner::set_button(bool right, bool down) {
+    pc98::BusMouse& mouse = machine_.bus_mouse();
+    const bool left = right ? mouse.state().left : down;
+    mouse.set_buttons(left, right ? down : mouse.state().right);
+}
+
+void ScriptRunner::write_output(const Command& command) {
+    try {
+        switch (command.kind) {
+        case CommandKind::SCREENSHOT:
+            write_file_atomically(
+                command.file, encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(machine_)));
+            break;
+        case CommandKind::DUMP_PLANES:
+            write_file_atomically(command.file, dump_planes(machine_));
+            break;
+        case CommandKind::DUMP_TEXT:
+            write_file_atomically(command.file, dump_text(machine_));
+            break;
+        default: write_file_atomically(command.file, dump_palette(machine_)); break;
+        }
+    } catch (const HostError& error) {
+        stop(EXIT_HOST_FAILURE,
+             script_.name + ":" + std::to_string(command.line) + ": " + error.what());
+    }
+}
+
+// A command that waits for the machine to take its input gives up, and
+// stops the run, once the timeout has passed without progress.
+void ScriptRunner::check_waiting(const Command& command, pc98::Time since, const char* what) {
+    if (machine_.clock().now() - since >= timeout_) {
+        stop(EXIT_STILL_RUNNING, script_.name + ":" + std::to_string(command.line) + ": " + what +
+                                     " for " + std::to_string(timeout_ / MS) + " ms");
+    }
+}
+
+} // namespace host

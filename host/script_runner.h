@@ -1,0 +1,62 @@
+// Runs a parsed script on the machine clock: each command starts when the
+// one before it ends, while the program runs. Keys go to the keyboard
+// device, input-method bytes into the key buffer as it has room, counts and
+// buttons to the bus mouse, and the screen and dumps to files.
+//
+// The run is stopped, by powering the machine off, when the script asks
+// for the end that has not come (expect-ended), when an output cannot be
+// written, when a command has waited the timeout through without the machine
+// taking any of its input, and when the timeout has passed after the last
+// command.
+#pragma once
+
+#include "host/script.h"
+#include "machine/machine.h"
+
+#include <functional>
+#include <string>
+
+namespace host {
+
+class ScriptRunner {
+public:
+    ScriptRunner(pc98::Machine& machine, const Script& script, pc98::Time timeout);
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Queues the first command at the present machine time.
+    void start();
+
+    // How many commands have begun.
+    std::size_t started() const { return started_; }
+    // Why the runner powered the machine off; empty when it has not.
+    const std::string& stop_message() const { return stop_message_; }
+
+private:
+    using Then = std::function<void()>;
+
+    void run(std::size_t index);
+    void run_command(const Command& command, Then then);
+    void after(pc98::Time delay, Then then);
+    [[noreturn]] void stop(int status, const std::string& message);
+
+    void stroke(std::uint8_t scan, bool shift, pc98::Time hold, Then then);
+    void type(const Command& command, std::size_t index, Then then);
+    void put_codes(const Command& command, const std::vector<std::uint8_t>& codes,
+                   std::size_t index, pc98::Time since, Then then);
+    void motion(const Command& command, int dx, int dy, Then then);
+    void await_motion_taken(const Command& command, pc98::Time since, Then then);
+    int counts_left() const;
+    void move(const Command& command, int x, int y, Then then);
+    void set_button(bool right, bool down);
+    void write_output(const Command& command);
+    void check_waiting(const Command& command, pc98::Time since, const char* what);
+
+    pc98::Machine& machine_;
+    const Script& script_;
+    pc98::Time timeout_;
+    std::size_t started_ = 0;
+    std::string stop_message_;
+};
+
+} // namespace host

@@ -1,0 +1,42 @@
+// One run of the `mojistamp` command: the inputs read and checked, a
+// machine built with the picture, palette, palette-keeper block and font
+// ROM, the program run on it under the script, and the outputs written.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace host {
+
+struct Options {
+    std::string picture; // empty: the built-in picture
+    std::string out;
+    std::string script;
+    bool headless = false;
+    std::int64_t timeout_ms = 60000;
+    bool no_mouse = false;
+    bool no_palette_keeper = false;
+    std::string font_rom; // empty: built from the system's fonts
+    std::string dump_planes;
+    std::string dump_text;
+    std::string dump_palette;
+    int scale = 0; // window only; 0: the largest that fits
+    bool fullscreen = false;
+};
+
+// What runs on the machine: the program's load and its entry.
+struct Program {
+    void (*load)();
+    int (*entry)();
+};
+
+// A headless run under `options.script`. Returns the exit status: the
+// program's own when it ended, EXIT_STILL_RUNNING when the runner stopped
+// it, EXIT_HOST_FAILURE when an output could not be written. Bad inputs are
+// thrown as InputError before the machine starts; what the program writes
+// to DOS goes to `out`, the host's notes to `err`.
+int run_headless(const Options& options, const Program& program, std::ostream& out,
+                 std::ostream& err);
+
+} // namespace host

@@ -1,0 +1,238 @@
+// The `mojistamp` command run as a user runs it, on real scripts and files.
+#include "png_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::Bytes;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string text_of(const fs::path& path) {
+    const Bytes bytes = fixtures::read_file(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    EndToEnd() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) /
+              ("mojistamp_e2e_" + std::to_string(::getpid()) + "_" + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~EndToEnd() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    // The command in `dir`, without a display unless `environment` gives one.
+    Outcome mojistamp(const std::string& arguments, const std::string& environment = "") {
+        const std::string command =
+            "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " '" +
+            MOJISTAMP_BINARY + "' " + arguments + " > stdout.txt 2> stderr.txt";
+        const int raw = std::system(command.c_str());
+        Outcome run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = text_of(dir / "stdout.txt");
+        run.err = text_of(dir / "stderr.txt");
+        fs::remove(dir / "stdout.txt");
+        fs::remove(dir / "stderr.txt");
+        return run;
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// A 16-colour indexed picture: diagonal stripes of every index, each colour
+// a 4-bit one so that it comes back exactly.
+std::vector<std::uint8_t> picture_indices() {
+    std::vector<std::uint8_t> indices(640 * 400);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            indices[y * 640 + x] = static_cast<std::uint8_t>((x / 3 + y / 5) % 16);
+        }
+    }
+    return indices;
+}
+
+std::vector<fixtures::Colour> picture_palette() {
+    std::vector<fixtures::Colour> palette;
+    for (int i = 0; i < 16; ++i) {
+        palette.push_back({static_cast<std::uint8_t>(17 * i),
+                           static_cast<std::uint8_t>(17 * (15 - i)),
+                           static_cast<std::uint8_t>(17 * ((i * 7) % 16))});
+    }
+    return palette;
+}
+
+TEST_F(EndToEnd, AnIndexedPictureComesBackWithItsIndicesPaletteAndPlanes) {
+    fixtures::write_file((dir / "P.png").string(),
+                         fixtures::indexed_png(640, 400, picture_indices(), picture_palette(), 4));
+    write("S.script", "wait 10\n");
+    // Without a mouse the program ends at once, leaving the picture as it
+    // found it.
+    const Outcome run =
+        mojistamp("--headless --no-mouse --script S.script --picture P.png --out O.png "
+                  "--dump-planes D.bin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "マウス使用不可");
+
+    const fixtures::ReadPng out = fixtures::read_png(fixtures::read_file((dir / "O.png").string()));
+    EXPECT_EQ(out.width, 640);
+    EXPECT_EQ(out.bit_depth, 4);
+    EXPECT_EQ(out.pixels, picture_indices());
+    ASSERT_EQ(out.palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(out.palette[i].r, picture_palette()[i].r) << i;
+        EXPECT_EQ(out.palette[i].g, picture_palette()[i].g) << i;
+        EXPECT_EQ(out.palette[i].b, picture_palette()[i].b) << i;
+    }
+
+    // Bit k of each index, bit 7 the leftmost pixel, in the plane at
+    // A800h, B000h, B800h, E000h in turn.
+    const Bytes planes = fixtures::read_file((dir / "D.bin").string());
+    ASSERT_EQ(planes.size(), 4u * 32000);
+    const std::vector<std::uint8_t> indices = picture_indices();
+    for (int plane = 0; plane < 4; ++plane) {
+        for (int byte = 0; byte < 32000; ++byte) {
+            std::uint8_t expected = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                expected |= static_cast<std::uint8_t>(((indices[byte * 8 + bit] >> plane) & 1)
+                                                      << (7 - bit));
+            }
+            ASSERT_EQ(planes[plane * 32000 + byte], expected)
+                << "plane " << plane << " byte " << byte;
+        }
+    }
+}
+
+TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) {
+    write("unknown.script", "wait 1\nfly 3\n");
+    write("number.script", "# numbers\nwait 1x\n");
+    write("good.script", "wait 1\n");
+    Bytes png = fixtures::indexed_png(8, 8, Bytes(64, 0), {{0, 0, 0}});
+    fixtures::write_file((dir / "corrupt.png").string(), Bytes(png.begin(), png.begin() + 40));
+    fixtures::write_file((dir / "rom.bin").string(), Bytes(1000));
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--headless --script unknown.script",
+         "mojistamp: unknown.script:2: unknown command \"fly\""},
+        {"--headless --script number.script", "mojistamp: number.script:2: bad number \"1x\""},
+        {"--headless --script missing.script", "mojistamp: missing.script: cannot open"},
+        {"--headless --script good.script --picture missing.png",
+         "mojistamp: missing.png: cannot open"},
+        {"--headless --script good.script --picture corrupt.png",
+         "mojistamp: corrupt.png: cannot decode"},
+        {"--headless --script good.script --font-rom rom.bin",
+         "mojistamp: rom.bin: a font ROM image is 288768 bytes; this file has 1000"},
+        {"--headless --script good.script --timeout -5", "mojistamp: --timeout"},
+        {"--headless --script good.script --bogus", "mojistamp: "},
+        {"--headless", "mojistamp: --headless requires --script FILE"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = mojistamp(std::string(c.arguments) + " --out O.png --dump-text T.bin");
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.arguments << " said: " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(files(), (std::vector<std::string>{"corrupt.png", "good.script", "number.script",
+                                                     "rom.bin", "unknown.script"}))
+            << c.arguments;
+    }
+}
+
+TEST_F(EndToEnd, WithADisplayTheWindowIsNotBuiltYet) {
+    write("good.script", "wait 1\n");
+    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:99");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "mojistamp: the window is not built yet; run with --headless --script FILE\n");
+    EXPECT_FALSE(fs::exists(dir / "O.png"));
+}
+
+TEST_F(EndToEnd, AProgramStillRunningAfterTheTimeoutIsExit3WithTheOutputsWritten) {
+    write("S.script", "wait 20\n");
+    const Outcome run =
+        mojistamp("--script S.script --timeout 300 --out O.png --dump-palette P.bin");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err, "mojistamp: the program was still running 300 ms after the script's last "
+                       "command\n");
+    EXPECT_EQ(fixtures::read_png(fixtures::read_file((dir / "O.png").string())).width, 640);
+    EXPECT_EQ(fs::file_size(dir / "P.bin"), 48u);
+}
+
+TEST_F(EndToEnd, WhenTheProgramEndsTheRestOfTheScriptIsSkippedAndCounted) {
+    write("S.script", "wait 1000\nkey A\n# not a command\nkey B\n");
+    const Outcome run = mojistamp("--headless --no-mouse --script S.script");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "mojistamp: the program ended; 2 script commands not run\n");
+}
+
+TEST_F(EndToEnd, TheSameRunTwiceWritesTheSameFiles) {
+    // Many colours, so the picture goes through quantisation too.
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x / 2), static_cast<std::uint8_t>(y),
+                                   static_cast<std::uint8_t>((x * y) % 251)});
+        }
+    }
+    fixtures::write_file((dir / "P.png").string(), fixtures::rgb_png(500, 300, rgb));
+    write("S.script",
+          "wait 100\nmove 200 150\ntype \"Ab ｶﾅ 漢字\"\nscreenshot shot.png\nclick 20 30\n"
+          "dump-text text.bin\n");
+    const std::string outputs =
+        " --out O.png --dump-planes D.bin --dump-palette L.bin --timeout 200";
+    std::vector<Bytes> first;
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        const Outcome run = mojistamp("--headless --script S.script --picture P.png" + outputs);
+        EXPECT_EQ(run.status, 3) << run.err;
+        std::vector<Bytes> contents;
+        for (const char* name : {"O.png", "D.bin", "L.bin", "shot.png", "text.bin"}) {
+            contents.push_back(fixtures::read_file((dir / name).string()));
+            EXPECT_FALSE(contents.back().empty()) << name;
+            fs::remove(dir / name);
+        }
+        if (run_number == 0) {
+            first = contents;
+        } else {
+            EXPECT_EQ(contents, first);
+        }
+    }
+}
+
+TEST_F(EndToEnd, HelpListsTheKeyNames) {
+    const Outcome run = mojistamp("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* name : {"ROLLDOWN", "HOMECLR", "KP0..KP9", "F1..F10", "GRPH"}) {
+        EXPECT_NE(run.out.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(mojistamp("--version").out.rfind("mojistamp ", 0), 0u);
+}
+
+} // namespace

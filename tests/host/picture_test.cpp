@@ -1,0 +1,309 @@
+#include "host/error.h"
+#include "host/palette_keeper.h"
+#include "host/picture.h"
+#include "png_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Colour;
+
+std::vector<Colour> sixteen_colours() {
+    std::vector<Colour> palette;
+    for (int i = 0; i < 16; ++i) {
+        palette.push_back({static_cast<std::uint8_t>(i * 17),
+                           static_cast<std::uint8_t>(255 - i * 16),
+                           static_cast<std::uint8_t>(i * 8)});
+    }
+    return palette;
+}
+
+std::vector<std::uint8_t> stripes(int width, int height, int colours) {
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<std::uint8_t>((i % width + i / width) % colours);
+    }
+    return indices;
+}
+
+host::Picture decode(const Bytes& file, std::ostream& notes) {
+    return host::picture_from_image(host::decode_picture_file(file, "p"), "p", notes);
+}
+
+host::Picture decode(const Bytes& file) {
+    std::ostringstream notes;
+    return decode(file, notes);
+}
+
+TEST(Picture, AnIndexedPictureKeepsItsIndicesAndItsPaletteRoundedTo4Bits) {
+    const std::vector<std::uint8_t> indices = stripes(640, 400, 16);
+    for (int depth : {4, 8}) {
+        std::ostringstream notes;
+        const host::Picture picture =
+            decode(fixtures::indexed_png(640, 400, indices, sixteen_colours(), depth), notes);
+        EXPECT_EQ(picture.indices, indices) << depth;
+        EXPECT_EQ(notes.str(), "") << depth;
+    }
+    // v x 15 / 255, rounded.
+    const std::pair<std::uint8_t, std::uint8_t> rounding[] = {
+        {0, 0},   {8, 0},   {9, 1},    {17, 1},   {25, 1},  {26, 2},
+        {127, 7}, {128, 8}, {246, 14}, {247, 15}, {255, 15}};
+    std::vector<Colour> palette;
+    for (const auto& [eight, four] : rounding) {
+        palette.push_back({eight, 0, 0});
+    }
+    const host::Picture picture =
+        decode(fixtures::indexed_png(640, 400, stripes(640, 400, 11), palette));
+    for (std::size_t i = 0; i < std::size(rounding); ++i) {
+        EXPECT_EQ(picture.palette[i].red, rounding[i].second) << int(rounding[i].first);
+    }
+}
+
+TEST(Picture, AFewColouredRgbPictureKeepsItsColoursExactly) {
+    std::vector<std::uint8_t> rgb;
+    const Colour colours[] = {{255, 0, 0}, {0, 0, 0}, {17, 34, 51}, {255, 255, 255}};
+    for (int i = 0; i < 640 * 400; ++i) {
+        const Colour& c = colours[(i / 7) % 4];
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+    std::ostringstream notes;
+    const host::Picture picture = decode(fixtures::rgb_png(640, 400, rgb), notes);
+    EXPECT_EQ(notes.str(), "");
+    for (int i = 0; i < 640 * 400; ++i) {
+        const pc98::Grb4 entry = picture.palette[picture.indices[i]];
+        const Colour& c = colours[(i / 7) % 4];
+        ASSERT_EQ(entry.red * 17, c.r) << i;
+        ASSERT_EQ(entry.green * 17, c.g) << i;
+        ASSERT_EQ(entry.blue * 17, c.b) << i;
+    }
+}
+
+TEST(Picture, AManyColouredPictureIsQuantisedTo16AndSaysSo) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / 639),
+                                   static_cast<std::uint8_t>(y * 255 / 399), 128});
+        }
+    }
+    const Bytes file = fixtures::rgb_png(640, 400, rgb);
+    std::ostringstream notes;
+    const host::Picture first = decode(file, notes);
+    EXPECT_EQ(notes.str(), "mojistamp: p: more than 16 colours, quantised to 16 with dithering\n");
+    // Dithered, the picture keeps its look: the mean red of each half is
+    // near the original's.
+    long left = 0;
+    long right = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const int red = first.palette[first.indices[y * 640 + x]].red * 17;
+            (x < 320 ? left : right) += red;
+        }
+    }
+    EXPECT_NEAR(left / (320.0 * 400), 64, 12);
+    EXPECT_NEAR(right / (320.0 * 400), 191, 12);
+    EXPECT_EQ(decode(file).indices, first.indices) << "the same picture quantises the same";
+}
+
+TEST(Picture, AnotherSizeIsScaledToFitCentredWithColour0Around) {
+    struct Case {
+        int width;
+        int height;
+        int left;
+        int top;
+        int fitted_width;
+        int fitted_height;
+    };
+    const Case cases[] = {
+        {320, 200, 0, 0, 640, 400},    {640, 200, 0, 100, 640, 200}, {100, 400, 270, 0, 100, 400},
+        {1280, 400, 0, 100, 640, 200}, {1, 1, 120, 0, 400, 400},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(c.width) * c.height, 1);
+        indices.back() = 2; // the bottom-right pixel
+        std::ostringstream notes;
+        const host::Picture picture =
+            decode(fixtures::indexed_png(c.width, c.height, indices,
+                                         {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}}),
+                   notes);
+        const auto at = [&](int x, int y) { return picture.indices[y * 640 + x]; };
+        const int right = c.left + c.fitted_width - 1;
+        const int bottom = c.top + c.fitted_height - 1;
+        EXPECT_EQ(at(c.left, c.top), c.width * c.height == 1 ? 2 : 1) << c.width << "x" << c.height;
+        EXPECT_EQ(at(right, bottom), 2) << c.width << "x" << c.height;
+        if (c.left > 0) {
+            EXPECT_EQ(at(c.left - 1, c.top), 0);
+            EXPECT_EQ(at(right + 1, bottom), 0);
+        }
+        if (c.top > 0) {
+            EXPECT_EQ(at(c.left, c.top - 1), 0);
+            EXPECT_EQ(at(right, bottom + 1), 0);
+        }
+        EXPECT_NE(notes.str().find("as " + std::to_string(c.fitted_width) + " x " +
+                                   std::to_string(c.fitted_height)),
+                  std::string::npos)
+            << notes.str();
+    }
+}
+
+// A bottom-up 24-bit BMP of BGR rows padded to four bytes, as the format is.
+Bytes bmp_24bit(int width, int height, const std::vector<Colour>& pixels) {
+    const int row_bytes = (width * 3 + 3) / 4 * 4;
+    const int size = 54 + row_bytes * height;
+    const auto le32 = [](Bytes& out, int v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    Bytes bmp = {'B', 'M'};
+    le32(bmp, size);
+    le32(bmp, 0);
+    le32(bmp, 54);
+    le32(bmp, 40);
+    le32(bmp, width);
+    le32(bmp, height);
+    bmp.insert(bmp.end(), {1, 0, 24, 0});
+    for (int i = 0; i < 6; ++i) {
+        le32(bmp, 0);
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const Colour& c = pixels[y * width + x];
+            bmp.insert(bmp.end(), {c.b, c.g, c.r});
+        }
+        bmp.resize(bmp.size() + static_cast<std::size_t>(row_bytes - width * 3));
+    }
+    return bmp;
+}
+
+TEST(Picture, BmpAndGifPicturesDecodeToo) {
+    const host::Picture bmp =
+        decode(bmp_24bit(640, 400, std::vector<Colour>(640 * 400, Colour{255, 0, 0})));
+    EXPECT_EQ(bmp.palette[bmp.indices[0]].red, 15);
+    EXPECT_EQ(bmp.palette[bmp.indices[0]].green, 0);
+
+    // One white pixel, a two-entry palette, no transparency.
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0,    1,    0, 0x80, 0,
+                       0,   255, 255, 255, 0,   0,   0, 0x2C, 0,    0, 0,    0,
+                       1,   0,   1,   0,   0,   2,   2, 0x44, 0x01, 0, 0x3B};
+    const host::Picture white = decode(gif);
+    EXPECT_EQ(white.palette[white.indices[320 + 200 * 640]].blue, 15);
+}
+
+Bytes valid_png() {
+    return fixtures::indexed_png(8, 8, std::vector<std::uint8_t>(64, 1), {{0, 0, 0}, {9, 9, 9}});
+}
+
+TEST(Picture, AFileThatDoesNotDecodeIsAnErrorNamingIt) {
+    const Bytes png = valid_png();
+    Bytes bad_crc = png;
+    bad_crc[29] ^= 0xFF; // inside the IHDR chunk, so its CRC no longer matches
+    Bytes index_past_palette =
+        fixtures::indexed_png(4, 4, std::vector<std::uint8_t>(16, 5), {{0, 0, 0}, {1, 1, 1}});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
+        {"truncated PNG", Bytes(png.begin(), png.begin() + static_cast<long>(png.size()) - 20)},
+        {"PNG with a bad CRC", bad_crc},
+        {"PNG index past its palette", index_past_palette},
+        {"JPEG start only", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0}},
+        {"BMP header only", {'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0}},
+        {"GIF header only", {'G', 'I', 'F', '8', '9', 'a', 0x10, 0, 0x10, 0}},
+        {"GIF of 60000 x 60000", {'G', 'I', 'F', '8', '9', 'a', 0x60, 0xEA, 0x60, 0xEA, 0, 0, 0}},
+    };
+    for (const auto& [what, bytes] : cases) {
+        try {
+            decode(bytes);
+            ADD_FAILURE() << "no error for " << what;
+        } catch (const host::InputError& error) {
+            EXPECT_EQ(error.file(), "p") << what;
+            EXPECT_EQ(error.line(), 0) << what;
+        }
+    }
+}
+
+TEST(Picture, InstallingSplitsEachIndexIntoThePlanesBitByBit) {
+    host::Picture picture;
+    picture.indices[0] = 0x5;       // x 0: planes 0 and 2
+    picture.indices[9] = 0xA;       // x 9: planes 1 and 3
+    picture.indices[640 + 7] = 0xF; // row 1, x 7: every plane
+    picture.palette[3] = {1, 2, 3};
+    pc98::Machine machine;
+    host::install_picture(machine, picture);
+    const auto plane_byte = [&](int plane, int offset) {
+        return machine.memory().read(pc98::linear(pc98::PLANE_SEGMENT[plane], offset));
+    };
+    const std::uint8_t expected[4][3] = {// bytes 0, 1 and 80 of each plane
+                                         {0x80, 0x00, 0x01},
+                                         {0x00, 0x40, 0x01},
+                                         {0x80, 0x00, 0x01},
+                                         {0x00, 0x40, 0x01}};
+    for (int plane = 0; plane < 4; ++plane) {
+        EXPECT_EQ(plane_byte(plane, 0), expected[plane][0]) << plane;
+        EXPECT_EQ(plane_byte(plane, 1), expected[plane][1]) << plane;
+        EXPECT_EQ(plane_byte(plane, 80), expected[plane][2]) << plane;
+    }
+    EXPECT_EQ(machine.palette().state().entries[3].red, 2);
+    const host::Picture back = host::screen_picture(machine);
+    EXPECT_EQ(back.indices, picture.indices);
+    EXPECT_EQ(back.palette[3].blue, 3);
+}
+
+TEST(Picture, TheOutputPngIs4BitIndexedWithThePaletteTimes17) {
+    host::Picture picture;
+    picture.indices = stripes(640, 400, 16);
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        picture.palette[i] = {i, static_cast<std::uint8_t>(15 - i),
+                              static_cast<std::uint8_t>(i / 2)};
+    }
+    const fixtures::ReadPng png = fixtures::read_png(host::encode_picture_png(picture));
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 400);
+    EXPECT_EQ(png.bit_depth, 4);
+    EXPECT_EQ(png.pixels, picture.indices);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(png.palette[i].g, i * 17);
+        EXPECT_EQ(png.palette[i].r, (15 - i) * 17);
+        EXPECT_EQ(png.palette[i].b, (i / 2) * 17);
+    }
+}
+
+TEST(PaletteKeeper, LeavesTheSignedBlockInTheParagraphsBelowA000h) {
+    host::Picture picture;
+    picture.palette[0] = {1, 2, 3};
+    picture.palette[15] = {15, 14, 13};
+    pc98::Machine machine;
+    host::install_palette_keeper(machine, picture);
+    // The one segment of 9FF0h-9FFFh whose first ten bytes are the
+    // signature and its zero.
+    int found = -1;
+    for (int segment = 0x9FF0; segment <= 0x9FFF; ++segment) {
+        const char expected[] = "vorex grb";
+        bool match = true;
+        for (int i = 0; i < 10; ++i) {
+            match = match && machine.memory().read(pc98::linear(static_cast<std::uint16_t>(segment),
+                                                                static_cast<std::uint16_t>(i))) ==
+                                 static_cast<std::uint8_t>(expected[i]);
+        }
+        if (match) {
+            EXPECT_EQ(found, -1) << "a second block";
+            found = segment;
+        }
+    }
+    ASSERT_NE(found, -1);
+    const auto byte = [&](int offset) {
+        return machine.memory().read(
+            pc98::linear(static_cast<std::uint16_t>(found), static_cast<std::uint16_t>(offset)));
+    };
+    EXPECT_EQ((std::array<int, 3>{byte(16), byte(17), byte(18)}), (std::array<int, 3>{1, 2, 3}));
+    EXPECT_EQ((std::array<int, 3>{byte(61), byte(62), byte(63)}), (std::array<int, 3>{15, 14, 13}));
+    EXPECT_LE(pc98::linear(static_cast<std::uint16_t>(found), 64), 0xA0000u);
+}
+
+} // namespace
