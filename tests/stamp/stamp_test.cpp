@@ -377,6 +377,36 @@ TEST(StampText, ScalesRows) {
     EXPECT_EQ(plane_byte(*m, 0, 72 * ROW_BYTES), 0);
 }
 
+// The stamp touches the ports only through one collection of its text with
+// the space appended; the merges into the planes use no port.
+TEST(StampText, CollectsItsGlyphsOnceAndUsesNoOtherPort) {
+    using Access = pc98::Machine::PortAccess;
+    const StampStyle style{15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 0};
+    for (const std::string text : {"", "A\x88\x9F", "A\x88"}) {
+        std::vector<Access> stamped;
+        std::vector<Access> collected;
+        {
+            auto m = make_machine();
+            pc98::Attach attach(*m);
+            m->trace_ports(&stamped);
+            stamp_text(100, 100, text.c_str(), &style);
+        }
+        {
+            auto m = make_machine();
+            pc98::Attach attach(*m);
+            m->trace_ports(&collected);
+            GlyphBuffer glyphs;
+            glyph_collect((text + " ").c_str(), &glyphs);
+        }
+        ASSERT_EQ(stamped.size(), collected.size()) << '"' << text << '"';
+        for (std::size_t i = 0; i < stamped.size(); ++i) {
+            EXPECT_EQ(stamped[i].port, collected[i].port) << '"' << text << "\", access " << i;
+            EXPECT_EQ(stamped[i].value, collected[i].value) << '"' << text << "\", access " << i;
+            EXPECT_EQ(stamped[i].write, collected[i].write) << '"' << text << "\", access " << i;
+        }
+    }
+}
+
 TEST(StampText, AnEmptyTextChangesNothing) {
     auto m = make_machine();
     pc98::Attach attach(*m);
