@@ -253,7 +253,8 @@ void insert_byte(EditState& e, std::uint8_t byte, std::uint8_t width) {
 // a first byte itself leaves that character's second byte orphaned: a one-
 // byte character typed over a kanji, or the second byte of a kanji typed
 // over the kanji that follows a one-byte character. The orphan becomes a
-// blank.
+// blank. A first byte standing last has only the terminator after it, which
+// stays.
 void overwrite_byte(EditState& e, std::uint8_t byte, std::uint8_t width) {
     const bool over_first_byte = e.map[e.cursor] == 2;
     e.text[e.cursor] = static_cast<char>(byte);

@@ -67,6 +67,12 @@ TEST(Editor, KeysChangeTheText) {
         // byte of あ: the second byte of あ would be left alone.
         {"overwrite of a letter before a kanji by a kanji blanks the orphan", "a" + A,
          join({{key(SCAN_INS)}, shifted(SCAN_LEFT), {type(I)}}), I + " "},
+        // A first byte standing last has only the terminator after it: the
+        // terminator stays, or the text would run on into the buffer.
+        {"overwrite of a first byte standing last keeps the terminator",
+         "a\x88",
+         {key(SCAN_INS), type("X")},
+         "aX"},
         {"INS twice is insert again", "ab",
          join({{key(SCAN_INS), key(SCAN_INS)}, shifted(SCAN_LEFT), {type("X")}}), "Xab"},
         {"Ctrl+Y empties the line", "abc", join({ctrl(SCAN_Y), {type("Z")}}), "Z"},
