@@ -166,8 +166,12 @@ void ScriptRunner::motion(const Command& command, int dx, int dy, Then then) {
     await_motion_taken(command, machine_.clock().now(), std::move(then));
 }
 
+// The counts are handed over when a reading has latched the last of them
+// and the interrupt that read them has finished: the service keeps the
+// interface's interrupt off until the pointer and the cursor are moved.
 void ScriptRunner::await_motion_taken(const Command& command, pc98::Time since, Then then) {
-    if (!machine_.bus_mouse().motion_pending()) {
+    const pc98::BusMouse& mouse = machine_.bus_mouse();
+    if (!mouse.motion_pending() && mouse.interrupt_enabled()) {
         then();
         return;
     }

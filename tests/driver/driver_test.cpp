@@ -240,6 +240,37 @@ TEST_F(Driver, TypingPastTheLimitLeavesTheCutStringToEditOn) {
     }
 }
 
+int colour_at(const std::string& planes, int x, int y) {
+    int colour = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        const auto byte = static_cast<std::uint8_t>(planes[plane * PLANE_BYTES + y * 80 + x / 8]);
+        colour |= ((byte >> (7 - x % 8)) & 1) << plane;
+    }
+    return colour;
+}
+
+// A move ends when the interrupt that read its last counts has moved the
+// cursor too, so what comes next sees the arrow where the pointer is: its
+// tip in the outline colour 0, the pixel below right in the fill colour 15.
+TEST_F(Driver, AfterEachMoveTheArrowStandsAtThePointer) {
+    constexpr int MOVES = 300;
+    std::string script = "wait 300\n";
+    for (int i = 0; i < MOVES; ++i) {
+        const int x = (i * 211) % 600;
+        const int y = (i * 137) % 380;
+        script += "move " + std::to_string(x) + " " + std::to_string(y) + "\ndump-planes " +
+                  path("move" + std::to_string(i)) + "\n";
+    }
+    ASSERT_EQ(run(script + "key RETURN\n"), 0);
+    for (int i = 0; i < MOVES; ++i) {
+        const std::string planes = file("move" + std::to_string(i));
+        const int x = (i * 211) % 600;
+        const int y = (i * 137) % 380;
+        EXPECT_EQ(colour_at(planes, x, y), 0) << x << "," << y;
+        EXPECT_EQ(colour_at(planes, x + 1, y + 1), 15) << x << "," << y;
+    }
+}
+
 TEST_F(Driver, WithoutAMouseOnlyTheMessageIsWrittenAndThePictureStays) {
     ASSERT_EQ(run("dump-planes " + path("start.planes") + "\nwait 100\n", false), 0);
     EXPECT_EQ(out.str(), "マウス使用不可");
