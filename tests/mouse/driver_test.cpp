@@ -4,6 +4,7 @@
 
 #include "mouse/mouse.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -248,6 +249,48 @@ TEST_F(MouseTest, ReadMotionReturnsTheRawCountsOnce) {
     mouse_read_motion(&dx, &dy);
     EXPECT_EQ(dx, 0);
     EXPECT_EQ(dy, 0);
+}
+
+TEST_F(MouseTest, InstallWritesTheseValuesInThisOrder) {
+    pc98::pokew(0, 0x054C, mouse_test::FOURTH_PLANE_FITTED);
+    const std::uint8_t slave_mask = machine.pic().slave().state().mask;
+    std::vector<pc98::Machine::PortAccess> log;
+    machine.trace_ports(&log);
+    ASSERT_EQ(mouse_install(), 0);
+    machine.trace_ports(nullptr);
+
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+    for (const auto& access : log) {
+        if (access.write) {
+            writes.emplace_back(access.port, access.value);
+        }
+    }
+    const std::vector<std::pair<std::uint16_t, std::uint8_t>> want = {
+        {0x7FDF, 0x90}, {0x7FDD, 0x5A},
+        {0x5F, 0x00},   {0x08, 0x20},
+        {0x08, 0x0B},   {0x00, 0x20},
+        {0x7FDF, 0x08}, {0x0A, static_cast<std::uint8_t>(slave_mask & ~0x20)},
+        {0xBFDB, 0x00},
+    };
+    EXPECT_EQ(writes, want);
+    EXPECT_EQ(machine.display().state().graphics_area, 0xC0);
+    EXPECT_TRUE(machine.display().state().graphics_on);
+}
+
+TEST_F(MouseTest, GraphicsSetupTurnsOnSixteenColours640By400) {
+    std::vector<pc98::Machine::PortAccess> log;
+    machine.trace_ports(&log);
+    graphics_setup();
+    machine.trace_ports(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].port, 0x6A);
+    EXPECT_EQ(log[0].value, 0x01);
+    EXPECT_TRUE(log[0].write);
+    const pc98::Display::State& display = machine.display().state();
+    EXPECT_TRUE(display.graphics_on);
+    EXPECT_EQ(display.graphics_area, 0xC0);
+    EXPECT_EQ(display.graphics_mode, 0x06);
+    EXPECT_EQ(display.colour16, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "mouse/mouse.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,6 +216,52 @@ TEST_F(InterruptTest, MotionMovesAShownCursor) {
     }
     mouse_show_cursor(0);
     EXPECT_EQ(differences(picture, snapshot(machine)), "");
+}
+
+// The writes are what another bus on the machine sees, so they are checked in
+// full: the mask sequence, the four nibble selections each followed by the
+// I/O wait port, the button selection, the acknowledge sequence.
+std::vector<std::pair<std::uint16_t, std::uint8_t>>
+writes_of(const std::vector<pc98::Machine::PortAccess>& log) {
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+    for (const auto& access : log) {
+        if (access.write) {
+            writes.emplace_back(access.port, access.value);
+        }
+    }
+    return writes;
+}
+
+TEST_F(InterruptTest, OneInterruptWritesTheseValuesInThisOrder) {
+    struct Case {
+        const char* name;
+        std::uint8_t charger_in_use;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> middle;
+    };
+    const std::vector<std::pair<std::uint16_t, std::uint8_t>> counts_and_buttons = {
+        {0x7FDD, 0x90}, {0x5F, 0x00},   {0x7FDD, 0xB0}, {0x5F, 0x00},   {0x7FDD, 0xD0},
+        {0x5F, 0x00},   {0x7FDD, 0xF0}, {0x5F, 0x00},   {0x7FDD, 0x10},
+    };
+    const Case cases[] = {
+        {"served", 0x00, counts_and_buttons},
+        {"charger in use: port C untouched", 0x01, {}},
+    };
+    for (const Case& c : cases) {
+        pc98::pokeb(0, 0x0495, c.charger_in_use);
+        const std::uint8_t slave_mask = machine.pic().slave().state().mask;
+        std::vector<pc98::Machine::PortAccess> log;
+        machine.trace_ports(&log);
+        next_interrupt();
+        machine.trace_ports(nullptr);
+
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> want = {
+            {0x7FDF, 0x09}, {0x0A, static_cast<std::uint8_t>(slave_mask | 0x20)}};
+        want.insert(want.end(), c.middle.begin(), c.middle.end());
+        const std::vector<std::pair<std::uint16_t, std::uint8_t>> ending = {
+            {0x08, 0x20}, {0x08, 0x0B}, {0x00, 0x20}, {0x7FDF, 0x08}, {0x0A, slave_mask}};
+        want.insert(want.end(), ending.begin(), ending.end());
+        EXPECT_EQ(writes_of(log), want) << c.name;
+    }
 }
 
 } // namespace
