@@ -23,6 +23,13 @@ struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
+// Why stb_image refused the file. Some of its failures on a file cut
+// short leave no reason at all.
+std::string stb_failure() {
+    const char* reason = stbi_failure_reason();
+    return std::string("cannot decode the picture: ") + (reason ? reason : "the file is damaged");
+}
+
 // JPEG, BMP and GIF (its first frame) through stb_image, as RGB.
 Image decode_with_stb(const Bytes& file, const std::string& name) {
     if (file.size() > static_cast<std::size_t>(INT32_MAX)) {
@@ -33,8 +40,7 @@ Image decode_with_stb(const Bytes& file, const std::string& name) {
     int height = 0;
     int channels = 0;
     if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels)) {
-        throw InputError(name, 0,
-                         std::string("cannot decode the picture: ") + stbi_failure_reason());
+        throw InputError(name, 0, stb_failure());
     }
     if (static_cast<long>(width) * height > MAX_PICTURE_PIXELS) {
         throw InputError(name, 0, "the picture is too large");
@@ -42,8 +48,7 @@ Image decode_with_stb(const Bytes& file, const std::string& name) {
     std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(file.data(), length, &width, &height, &channels, 3));
     if (!pixels) {
-        throw InputError(name, 0,
-                         std::string("cannot decode the picture: ") + stbi_failure_reason());
+        throw InputError(name, 0, stb_failure());
     }
     Image image;
     image.width = width;

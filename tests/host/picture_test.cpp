@@ -205,6 +205,11 @@ TEST(Picture, AFileThatDoesNotDecodeIsAnErrorNamingIt) {
     Bytes index_past_palette =
         fixtures::indexed_png(4, 4, std::vector<std::uint8_t>(16, 5), {{0, 0, 0}, {1, 1, 1}});
     const std::pair<const char*, Bytes> cases[] = {
+        // A 4 x 4 frame header, then the file ends at the next marker: the
+        // decoder fails without a reason. First of the decoder's cases, so
+        // that no earlier failure has left a reason behind.
+        {"JPEG cut after its frame header",
+         {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 4, 0, 4, 1, 1, 0x11, 0, 0xFF, 0xC4}},
         {"empty", {}},
         {"text", {'h', 'e', 'l', 'l', 'o'}},
         {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
