@@ -1,6 +1,8 @@
 #include "host/picture.h"
 
+#include "host/bmp_io.h"
 #include "host/error.h"
+#include "host/gif_io.h"
 #include "host/png_io.h"
 #include "host/quantise.h"
 
@@ -10,6 +12,7 @@
 #include <bitset>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace host {
 namespace {
@@ -55,6 +58,27 @@ Image decode_with_stb(const Bytes& file, const std::string& name) {
     image.height = height;
     image.pixels.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
     return image;
+}
+
+// An indexed BMP or GIF through the host's own decoder, which keeps its
+// indices; every other kind through stb_image. A file the own decoder
+// finds damaged still goes to stb_image, which may read more of it; only
+// when both fail is the file refused, with the own decoder's reason.
+Image decode_keeping_indices(std::optional<Image> (*decode_indexed)(const Bytes&,
+                                                                    const std::string&),
+                             const Bytes& file, const std::string& name) {
+    try {
+        if (std::optional<Image> image = decode_indexed(file, name)) {
+            return std::move(*image);
+        }
+    } catch (const InputError& damaged) {
+        try {
+            return decode_with_stb(file, name);
+        } catch (const InputError&) {
+            throw damaged;
+        }
+    }
+    return decode_with_stb(file, name);
 }
 
 // Where the image lands on the screen: scaled to fit, keeping its aspect,
@@ -211,8 +235,13 @@ Image decode_picture_file(const Bytes& file, const std::string& name) {
     if (starts_with(file, "\x89PNG\r\n\x1a\n")) {
         return decode_png(file, name);
     }
-    if (starts_with(file, "\xFF\xD8\xFF") || starts_with(file, "BM") ||
-        starts_with(file, "GIF87a") || starts_with(file, "GIF89a")) {
+    if (starts_with(file, "BM")) {
+        return decode_keeping_indices(decode_indexed_bmp, file, name);
+    }
+    if (starts_with(file, "GIF87a") || starts_with(file, "GIF89a")) {
+        return decode_keeping_indices(decode_indexed_gif, file, name);
+    }
+    if (starts_with(file, "\xFF\xD8\xFF")) {
         return decode_with_stb(file, name);
     }
     throw InputError(name, 0, "not a PNG, JPEG, BMP or GIF picture");

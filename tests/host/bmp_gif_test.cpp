@@ -1,0 +1,439 @@
+#include "host/error.h"
+#include "host/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<host::Rgb8> table_of(int entries) {
+    std::vector<host::Rgb8> table;
+    for (int i = 0; i < entries; ++i) {
+        table.push_back({static_cast<std::uint8_t>(i * 16 + 1), static_cast<std::uint8_t>(255 - i),
+                         static_cast<std::uint8_t>(i * 7 + 3)});
+    }
+    return table;
+}
+
+std::vector<std::uint8_t> pattern(int width, int height, int entries) {
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Mixed like a hash, so that long pictures fill a GIF's code table.
+            std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
+                              static_cast<std::uint32_t>(y) * 19349663u;
+            h = (h ^ h >> 13) * 0x5bd1e995u;
+            indices[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>((h ^ h >> 15) % static_cast<std::uint32_t>(entries));
+        }
+    }
+    return indices;
+}
+
+void le16(Bytes& out, int v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void le32(Bytes& out, std::int64_t v) {
+    le16(out, static_cast<int>(v & 0xFFFF));
+    le16(out, static_cast<int>(v >> 16 & 0xFFFF));
+}
+
+struct Bmp {
+    int width;
+    int height; // negative: rows stored top-down
+    int bits;
+    std::vector<host::Rgb8> table;
+    std::uint32_t used = 0; // the header's count of table entries, 0: 2^bits
+    std::uint32_t compression = 0;
+    std::uint32_t info_bytes = 40;
+};
+
+Bytes bmp_file(const Bmp& bmp, const Bytes& pixels) {
+    const std::size_t pixels_at = 14 + bmp.info_bytes + bmp.table.size() * 4;
+    Bytes file = {'B', 'M'};
+    le32(file, static_cast<std::int64_t>(pixels_at + pixels.size()));
+    le32(file, 0);
+    le32(file, static_cast<std::int64_t>(pixels_at));
+    le32(file, bmp.info_bytes);
+    le32(file, bmp.width);
+    le32(file, bmp.height);
+    le16(file, 1);
+    le16(file, bmp.bits);
+    le32(file, bmp.compression);
+    le32(file, static_cast<std::int64_t>(pixels.size()));
+    le32(file, 2835);
+    le32(file, 2835);
+    le32(file, bmp.used);
+    le32(file, 0);
+    file.resize(14 + bmp.info_bytes);
+    for (const host::Rgb8& c : bmp.table) {
+        file.insert(file.end(), {c.b, c.g, c.r, 0});
+    }
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+// Indices (top row first) packed as the format stores them: leftmost pixel
+// in the high bits, rows padded to four bytes, bottom row first unless
+// top-down.
+Bytes packed_rows(const Bmp& bmp, const std::vector<std::uint8_t>& indices) {
+    const int height = std::abs(bmp.height);
+    const std::size_t stride = (static_cast<std::size_t>(bmp.width) * bmp.bits + 31) / 32 * 4;
+    Bytes rows(stride * height);
+    for (int row = 0; row < height; ++row) {
+        const int y = bmp.height < 0 ? row : height - 1 - row;
+        for (int x = 0; x < bmp.width; ++x) {
+            const int bit = x * bmp.bits;
+            const int shift = 8 - bmp.bits - bit % 8;
+            rows[row * stride + bit / 8] |= static_cast<std::uint8_t>(
+                indices[static_cast<std::size_t>(y) * bmp.width + x] << shift);
+        }
+    }
+    return rows;
+}
+
+host::Image decode(const Bytes& file) {
+    return host::decode_picture_file(file, "p");
+}
+
+void expect_indexed(const host::Image& image, int width, int height,
+                    const std::vector<host::Rgb8>& table, const std::vector<std::uint8_t>& indices,
+                    const std::string& what) {
+    ASSERT_TRUE(image.indexed()) << what;
+    EXPECT_EQ(image.width, width) << what;
+    EXPECT_EQ(image.height, height) << what;
+    EXPECT_EQ(image.palette, table) << what;
+    EXPECT_EQ(image.pixels, indices) << what;
+}
+
+TEST(IndexedBmp, KeepsItsIndicesAndItsColourTable) {
+    struct Case {
+        const char* name;
+        int width, height, bits, entries;
+        std::uint32_t used, info_bytes;
+    };
+    const Case cases[] = {
+        {"1 bit, 13 wide: a row of two bytes padded to four", 13, 3, 1, 2, 0, 40},
+        {"4 bits, the table's count 0 meaning 16", 7, 4, 4, 16, 0, 40},
+        {"4 bits, a table of 5", 9, 2, 4, 5, 5, 40},
+        {"8 bits, a table of 16", 5, 3, 8, 16, 16, 40},
+        {"top-down", 6, -5, 4, 16, 16, 40},
+        {"a 124-byte header", 3, 3, 4, 16, 0, 124},
+    };
+    for (const Case& c : cases) {
+        const int height = std::abs(c.height);
+        const Bmp bmp{c.width, c.height, c.bits, table_of(c.entries), c.used, 0, c.info_bytes};
+        const std::vector<std::uint8_t> indices = pattern(c.width, height, c.entries);
+        expect_indexed(decode(bmp_file(bmp, packed_rows(bmp, indices))), c.width, height, bmp.table,
+                       indices, c.name);
+    }
+}
+
+TEST(IndexedBmp, RunLengthEncodedPixelsKeepTheirIndices) {
+    struct Case {
+        const char* name;
+        int width, height, bits;
+        std::uint32_t compression;
+        Bytes runs;                        // bottom row first
+        std::vector<std::uint8_t> indices; // top row first
+    };
+    const Case cases[] = {
+        {"RLE8: run, padded literals, end of row, run past the row's end, move, end",
+         6,
+         3,
+         8,
+         1,
+         {3, 7, 0, 3, 1, 2, 3, 0, 0, 0, 8, 5, 0, 0, 0, 2, 2, 0, 4, 9, 0, 1},
+         {0, 0, 9, 9, 9, 9, 5, 5, 5, 5, 5, 5, 7, 7, 7, 1, 2, 3}},
+        {"RLE4: alternating nibbles, five padded literal nibbles, a move up",
+         6,
+         3,
+         4,
+         2,
+         {5, 0xAB, 0, 0, 0, 2, 0, 1, 0, 5, 0x12, 0x34, 0x50, 0, 1, 0xF0, 0, 1},
+         {1, 2, 3, 4, 5, 15, 0, 0, 0, 0, 0, 0, 10, 11, 10, 11, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        const Bmp bmp{c.width, c.height, c.bits, table_of(16), 16, c.compression};
+        expect_indexed(decode(bmp_file(bmp, c.runs)), c.width, c.height, bmp.table, c.indices,
+                       c.name);
+    }
+}
+
+TEST(IndexedBmp, ATableOfMoreThan16EntriesGivesColours) {
+    for (const std::uint32_t used : {17u, 0u}) {
+        const Bmp bmp{4, 1, 8, table_of(used == 0 ? 256 : static_cast<int>(used)), used};
+        const host::Image image = decode(bmp_file(bmp, {16, 1, 16, 0}));
+        ASSERT_FALSE(image.indexed()) << used;
+        const Bytes rgb = {bmp.table[16].r, bmp.table[16].g, bmp.table[16].b, bmp.table[1].r,
+                           bmp.table[1].g,  bmp.table[1].b,  bmp.table[16].r, bmp.table[16].g,
+                           bmp.table[16].b, bmp.table[0].r,  bmp.table[0].g,  bmp.table[0].b};
+        EXPECT_EQ(image.pixels, rgb) << used;
+    }
+}
+
+// Codes of a real LZW encoder, so that the table fills, codes widen up to
+// 12 bits and a code names the string it is just defining. At 4096 codes
+// the encoder either sends a clear code or goes on with the full table.
+Bytes lzw(const std::vector<std::uint8_t>& pixels, int min_bits, bool clear_when_full) {
+    Bytes out;
+    std::uint32_t bits_held = 0;
+    int held = 0;
+    const int clear = 1 << min_bits;
+    int next = clear + 2;
+    const auto width_for = [](int largest) {
+        int bits = 1;
+        while ((1 << bits) <= largest) {
+            ++bits;
+        }
+        return std::min(bits, 12);
+    };
+    // A code is read with room for the largest the reader has defined.
+    const auto emit = [&](int code, int largest) {
+        bits_held |= static_cast<std::uint32_t>(code) << held;
+        held += width_for(largest);
+        for (; held >= 8; held -= 8, bits_held >>= 8) {
+            out.push_back(static_cast<std::uint8_t>(bits_held));
+        }
+    };
+    std::map<std::pair<int, int>, int> table;
+    emit(clear, clear + 1);
+    int prefix = pixels[0];
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+        const auto found = table.find({prefix, pixels[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        emit(prefix, next - 1);
+        if (next < 4096) {
+            table[{prefix, pixels[i]}] = next++;
+        }
+        if (clear_when_full && next == 4096) {
+            emit(clear, next - 1);
+            table.clear();
+            next = clear + 2;
+        }
+        prefix = pixels[i];
+    }
+    emit(prefix, next - 1);
+    emit(clear + 1, next);
+    if (held > 0) {
+        out.push_back(static_cast<std::uint8_t>(bits_held));
+    }
+    return out;
+}
+
+struct Gif {
+    int screen_width, screen_height;
+    int left, top, width, height;
+    int global_entries, local_entries; // 0: no table
+    bool interlaced = false;
+    std::uint8_t background = 0;
+    bool clear_when_full = true;
+};
+
+void put_table(Bytes& file, int entries) {
+    for (const host::Rgb8& c : table_of(entries)) {
+        file.insert(file.end(), {c.r, c.g, c.b});
+    }
+}
+
+std::uint8_t table_field(int entries) {
+    int n = 0;
+    while ((2 << n) < entries) {
+        ++n;
+    }
+    return static_cast<std::uint8_t>(0x80 | n);
+}
+
+Bytes gif_file(const Gif& gif, const std::vector<std::uint8_t>& indices) {
+    Bytes file = {'G', 'I', 'F', '8', '9', 'a'};
+    le16(file, gif.screen_width);
+    le16(file, gif.screen_height);
+    file.insert(file.end(), {gif.global_entries ? table_field(gif.global_entries) : std::uint8_t{0},
+                             gif.background, 0});
+    put_table(file, gif.global_entries);
+    // A graphic control extension, skipped by the decoder.
+    file.insert(file.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});
+    file.push_back(0x2C);
+    le16(file, gif.left);
+    le16(file, gif.top);
+    le16(file, gif.width);
+    le16(file, gif.height);
+    file.push_back(static_cast<std::uint8_t>(
+        (gif.local_entries ? table_field(gif.local_entries) : 0) | (gif.interlaced ? 0x40 : 0)));
+    put_table(file, gif.local_entries);
+    std::vector<std::uint8_t> stored;
+    const std::pair<int, int> passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    for (const auto& [start, step] : gif.interlaced
+                                         ? std::vector<std::pair<int, int>>(passes, passes + 4)
+                                         : std::vector<std::pair<int, int>>{{0, 1}}) {
+        for (int y = start; y < gif.height; y += step) {
+            stored.insert(stored.end(), indices.begin() + y * gif.width,
+                          indices.begin() + (y + 1) * gif.width);
+        }
+    }
+    const int entries = gif.local_entries ? gif.local_entries : gif.global_entries;
+    const int min_bits = std::max(2, static_cast<int>(table_field(entries) & 7) + 1);
+    file.push_back(static_cast<std::uint8_t>(min_bits));
+    const Bytes codes = lzw(stored, min_bits, gif.clear_when_full);
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, codes.size() - at);
+        file.push_back(static_cast<std::uint8_t>(length));
+        file.insert(file.end(), codes.begin() + static_cast<long>(at),
+                    codes.begin() + static_cast<long>(at + length));
+    }
+    file.insert(file.end(), {0, 0x3B});
+    return file;
+}
+
+struct GifCase {
+    const char* name;
+    Gif gif;
+};
+
+const GifCase GIF_CASES[] = {
+    {"a 16-entry global table", {7, 5, 0, 0, 7, 5, 16, 0}},
+    {"a 2-entry table, codes from 3 bits", {9, 4, 0, 0, 9, 4, 2, 0}},
+    {"interlaced, 11 rows: every pass", {5, 11, 0, 0, 5, 11, 16, 0, true}},
+    {"a local table of 8 over a global one of 256", {6, 6, 0, 0, 6, 6, 256, 8}},
+    {"a smaller image at its offset, the rest the background", {9, 7, 3, 2, 4, 3, 16, 0, false, 5}},
+    {"the table full, cleared", {200, 100, 0, 0, 200, 100, 16, 0, false, 0, true}},
+    {"the table full, kept", {200, 100, 0, 0, 200, 100, 16, 0, false, 0, false}},
+};
+
+std::vector<std::uint8_t> gif_screen(const Gif& gif, const std::vector<std::uint8_t>& image) {
+    std::vector<std::uint8_t> screen(static_cast<std::size_t>(gif.screen_width) * gif.screen_height,
+                                     gif.background);
+    for (int y = 0; y < gif.height; ++y) {
+        for (int x = 0; x < gif.width; ++x) {
+            screen[static_cast<std::size_t>(gif.top + y) * gif.screen_width + gif.left + x] =
+                image[static_cast<std::size_t>(y) * gif.width + x];
+        }
+    }
+    return screen;
+}
+
+TEST(IndexedGif, KeepsItsIndicesAndItsColourTable) {
+    for (const auto& [name, gif] : GIF_CASES) {
+        const int entries = gif.local_entries ? gif.local_entries : gif.global_entries;
+        const std::vector<std::uint8_t> image = pattern(gif.width, gif.height, entries);
+        expect_indexed(decode(gif_file(gif, image)), gif.screen_width, gif.screen_height,
+                       table_of(entries), gif_screen(gif, image), name);
+    }
+}
+
+TEST(IndexedGif, ATableOfMoreThan16EntriesGivesColours) {
+    const Gif gif{2, 1, 0, 0, 2, 1, 32, 0};
+    const host::Image image = decode(gif_file(gif, {17, 3}));
+    ASSERT_FALSE(image.indexed());
+    const std::vector<host::Rgb8> table = table_of(32);
+    EXPECT_EQ(image.pixels,
+              Bytes({table[17].r, table[17].g, table[17].b, table[3].r, table[3].g, table[3].b}));
+}
+
+TEST(IndexedBmpAndGif, FillTheScreenWithTheirIndicesAndTheTableRoundedTo4Bits) {
+    // v x 15 / 255, rounded.
+    const std::pair<std::uint8_t, std::uint8_t> rounding[] = {
+        {0, 0},    {8, 0},    {9, 1},    {17, 1},  {25, 1},  {26, 2},  {127, 7}, {128, 8},
+        {246, 14}, {247, 15}, {255, 15}, {100, 6}, {101, 6}, {102, 6}, {110, 6}, {111, 7}};
+    std::vector<host::Rgb8> table;
+    for (const auto& [eight, four] : rounding) {
+        table.push_back({eight, static_cast<std::uint8_t>(255 - eight), 0});
+    }
+    const std::vector<std::uint8_t> indices = pattern(640, 400, 16);
+    const Bmp bmp{640, 400, 4, table};
+    Bytes gif = gif_file({640, 400, 0, 0, 640, 400, 16, 0}, indices);
+    for (std::size_t i = 0; i < table.size(); ++i) { // over the fixture's own table
+        gif[13 + i * 3] = table[i].r;
+        gif[14 + i * 3] = table[i].g;
+        gif[15 + i * 3] = table[i].b;
+    }
+    const std::pair<const char*, Bytes> files[] = {
+        {"BMP", bmp_file(bmp, packed_rows(bmp, indices))}, {"GIF", gif}};
+    for (const auto& [what, file] : files) {
+        std::ostringstream notes;
+        const host::Picture picture = host::picture_from_image(decode(file), "p", notes);
+        EXPECT_EQ(picture.indices, indices) << what;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(picture.palette[i].red, rounding[i].second) << what << " entry " << i;
+            EXPECT_EQ(picture.palette[i].green, host::to_4bit(255 - rounding[i].first)) << what;
+        }
+        EXPECT_EQ(notes.str(), "") << what;
+    }
+}
+
+// Either the general decoder reads what is there or the file is refused
+// naming it; never a crash or a read past the end (the sanitizers watch).
+void expect_refused_or_whole(const Bytes& file, const std::string& what) {
+    try {
+        const host::Image image = decode(file);
+        const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+        EXPECT_EQ(image.pixels.size(), image.indexed() ? pixels : pixels * 3) << what;
+        for (std::size_t i = 0; image.indexed() && i < pixels; ++i) {
+            ASSERT_LT(image.pixels[i], image.palette.size()) << what;
+        }
+    } catch (const host::InputError& error) {
+        EXPECT_EQ(error.file(), "p") << what;
+    }
+}
+
+TEST(IndexedBmpAndGif, EveryCutOfTheFileIsRefusedOrReadWhole) {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const int bits : {1, 4, 8}) {
+        const Bmp bmp{5, 3, bits, table_of(bits == 1 ? 2 : 16), bits == 1 ? 0u : 16u};
+        files.push_back({"BMP of " + std::to_string(bits) + " bits",
+                         bmp_file(bmp, packed_rows(bmp, pattern(5, 3, bits == 1 ? 2 : 16)))});
+    }
+    files.push_back(
+        {"RLE8", bmp_file({3, 2, 8, table_of(16), 16, 1}, {3, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1})});
+    files.push_back({"RLE4", bmp_file({3, 2, 4, table_of(16), 16, 2},
+                                      {3, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 1})});
+    for (const auto& [name, gif] : GIF_CASES) {
+        if (gif.width * gif.height < 1000) {
+            const int entries = gif.local_entries ? gif.local_entries : gif.global_entries;
+            files.push_back({name, gif_file(gif, pattern(gif.width, gif.height, entries))});
+        }
+    }
+    for (const auto& [name, file] : files) {
+        for (std::size_t length = 0; length < file.size(); ++length) {
+            expect_refused_or_whole(Bytes(file.begin(), file.begin() + static_cast<long>(length)),
+                                    name + " cut to " + std::to_string(length));
+        }
+    }
+}
+
+TEST(IndexedBmpAndGif, DamagedFilesAreRefusedNamingThem) {
+    const Bmp rle8{3, 2, 8, table_of(4), 4, 1};
+    Bytes wide_bmp = bmp_file({5, 3, 4, table_of(16)}, Bytes(12));
+    wide_bmp[18] = 0xFF; // width 0x7FFFFFFF
+    wide_bmp[21] = 0x7F;
+    Bytes outside_gif = gif_file({4, 4, 0, 0, 4, 4, 16, 0}, pattern(4, 4, 16));
+    outside_gif[13 + 48 + 8 + 1] = 1; // the image moved one pixel right of its screen
+    Bytes undefined_code = gif_file({2, 1, 0, 0, 2, 1, 4, 0}, {1, 2});
+    const std::size_t data_at = 13 + 12 + 8 + 10 + 1;
+    undefined_code[data_at] = 1;        // one byte of codes
+    undefined_code[data_at + 1] = 0x3C; // clear (4), then 7: not yet defined
+    undefined_code.resize(data_at + 2);
+    undefined_code.insert(undefined_code.end(), {0, 0x3B});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"RLE8 without its end", bmp_file(rle8, {3, 1, 0, 0})},
+        {"RLE8 index past the table", bmp_file(rle8, {3, 4, 0, 0, 3, 1, 0, 1})},
+        {"RLE8 literals past the file's end", bmp_file(rle8, {0, 9, 1, 2})},
+        {"BMP of 2^31 - 1 columns", wide_bmp},
+        {"GIF image outside its screen", outside_gif},
+        {"GIF code not yet defined", undefined_code},
+    };
+    for (const auto& [what, file] : cases) {
+        EXPECT_THROW(decode(file), host::InputError) << what;
+    }
+}
+
+} // namespace
