@@ -10,7 +10,6 @@ namespace {
 constexpr std::size_t FILE_HEADER_BYTES = 14;
 // BITMAPINFOHEADER; the later headers (V4, V5) only add fields after it.
 constexpr std::size_t INFO_HEADER_BYTES = 40;
-constexpr std::size_t MAX_KEPT_TABLE = 16;
 constexpr std::size_t TABLE_ENTRY_BYTES = 4;
 
 constexpr std::uint32_t BI_RGB = 0;
@@ -65,7 +64,7 @@ std::optional<Layout> read_layout(const Bytes& file, const std::string& name,
     const std::uint32_t most_entries = 1u << layout.bits;
     const std::uint32_t used = u32_at(file, 46);
     const std::uint32_t entries = used == 0 ? most_entries : used;
-    if (entries > most_entries || entries > MAX_KEPT_TABLE) {
+    if (entries > most_entries || entries > MAX_KEPT_PALETTE) {
         return std::nullopt;
     }
     const std::int64_t width = s32_at(file, 18);

@@ -8,7 +8,6 @@
 namespace host {
 namespace {
 
-constexpr std::size_t MAX_KEPT_TABLE = 16;
 constexpr std::uint8_t EXTENSION = 0x21;
 constexpr std::uint8_t IMAGE_DESCRIPTOR = 0x2C;
 constexpr std::uint8_t TRAILER = 0x3B;
@@ -255,7 +254,7 @@ std::optional<Image> decode_indexed_gif(const Bytes& file, const std::string& na
     const std::uint8_t packed = reader.byte();
     const std::vector<Rgb8> local = read_table(reader, packed);
     image.palette = local.empty() ? global : local;
-    if (image.palette.empty() || image.palette.size() > MAX_KEPT_TABLE) {
+    if (image.palette.empty() || image.palette.size() > MAX_KEPT_PALETTE) {
         return std::nullopt;
     }
     if (left + width > image.width || top + height > image.height) {

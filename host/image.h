@@ -2,6 +2,7 @@
 // graphics screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct Rgb8 {
 // their pixels are allocated.
 inline constexpr int MAX_PICTURE_SIDE = 16384;
 inline constexpr long MAX_PICTURE_PIXELS = 16L * 1024 * 1024;
+
+// An indexed file keeps its own indices when its palette has at most this
+// many entries (the 16 colours of the screen); a larger one is taken as
+// colours.
+inline constexpr std::size_t MAX_KEPT_PALETTE = 16;
 
 struct Image {
     int width = 0;

@@ -10,8 +10,6 @@
 namespace host {
 namespace {
 
-constexpr int MAX_KEPT_PALETTE = 16;
-
 // What the read routines share with libpng's callbacks. It lives in the
 // caller's frame, so libpng's error jump never skips its destructor.
 struct PngRead {
@@ -50,7 +48,8 @@ void choose_transforms(png_structp png, png_infop info, PngRead& read) {
     png_colorp entries = nullptr;
     int count = 0;
     if (colour_type == PNG_COLOR_TYPE_PALETTE &&
-        png_get_PLTE(png, info, &entries, &count) == PNG_INFO_PLTE && count <= MAX_KEPT_PALETTE) {
+        png_get_PLTE(png, info, &entries, &count) == PNG_INFO_PLTE &&
+        static_cast<std::size_t>(count) <= MAX_KEPT_PALETTE) {
         for (int i = 0; i < count; ++i) {
             read.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
         }
