@@ -13,7 +13,7 @@ namespace {
 
 void BM_BuildFontRom(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(host::build_font_rom());
+        benchmark::DoNotOptimize(host::builtin_font_rom());
     }
 }
 BENCHMARK(BM_BuildFontRom)->Unit(benchmark::kMillisecond);
