@@ -3,6 +3,7 @@
 #include "host/bmp_io.h"
 #include "host/error.h"
 #include "host/gif_io.h"
+#include "host/planes.h"
 #include "host/png_io.h"
 #include "host/quantise.h"
 
@@ -290,17 +291,7 @@ void install_picture(pc98::Machine& machine, const Picture& picture) {
 
 Picture screen_picture(const pc98::Machine& machine) {
     Picture picture;
-    const std::uint8_t* memory = machine.memory().data();
-    for (int plane = 0; plane < 4; ++plane) {
-        const std::uint8_t* bytes = memory + pc98::linear(pc98::PLANE_SEGMENT[plane], 0);
-        for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (bytes[byte] & (0x80 >> bit)) {
-                    picture.indices[byte * 8 + bit] |= static_cast<std::uint8_t>(1 << plane);
-                }
-            }
-        }
-    }
+    plane_indices(machine.memory(), 4, 0, SCREEN_HEIGHT, picture.indices.data());
     picture.palette = machine.palette().state().entries;
     return picture;
 }
