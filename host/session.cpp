@@ -51,7 +51,8 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
                  std::ostream& err) {
     const Script script = load_script(options.script);
     pc98::MachineConfig config;
-    config.font_rom = options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
+    config.font_rom =
+        options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
     config.mouse_present = !options.no_mouse;
     const Picture picture =
         options.picture.empty() ? default_picture() : load_picture(options.picture, err);
