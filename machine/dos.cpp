@@ -232,7 +232,8 @@ void Dos::console_byte(std::uint8_t byte) {
             console_character(' ');
         }
         break;
-    default: break; // the bell and other control codes show nothing
+    case '\a': machine_.ring_bell(); break;
+    default: break; // other control codes show nothing
     }
 }
 

@@ -93,7 +93,7 @@ void ConsoleRuntime::put_byte(std::uint8_t byte) {
     switch (byte) {
     case '\n': next_row(); break;
     case '\r': state_.column = 1; break;
-    case '\a': break; // the bell: the machine has no beeper to sound
+    case '\a': machine_.ring_bell(); break;
     case '\b':
         if (state_.column > 1) {
             --state_.column;
