@@ -106,6 +106,17 @@ TEST_F(InterruptTest, MovementIsLimitedByTheRangeThenTheClipWindow) {
     EXPECT_EQ(mouse_state.y, 350);
 }
 
+// The power switch while a handler runs: the next run's load finds no
+// handler running and the program's own data segment current.
+TEST_F(InterruptTest, APowerOffInsideTheHandlerLeavesNoHandlerRunningAfterTheNextLoad) {
+    mouse_set_handler([](std::uint16_t, std::uint16_t) { throw pc98::PowerOff{1}; }, 0x2345,
+                      MOUSE_EV_MOVED);
+    EXPECT_THROW(move(1, 0), pc98::PowerOff);
+    EXPECT_EQ(mouse_current_data_segment(), 0x2345) << "cut off inside the handler";
+    mouse_load();
+    EXPECT_EQ(mouse_current_data_segment(), pc98::data_segment());
+}
+
 TEST_F(InterruptTest, HandlerGetsOnlyTheMaskedEventsWithItsDataSegment) {
     mouse_set_handler(record_call, 0x2345, MOUSE_EV_MOVED);
     next_interrupt();
