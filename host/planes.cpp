@@ -1,21 +1,18 @@
 #include "host/planes.h"
 
-#include "machine/pc98.h"
-
 #include <cstring>
 
 namespace host {
 
-const std::uint8_t* plane_row(const pc98::Memory& memory, int plane, int row) {
-    return memory.data() + pc98::linear(pc98::PLANE_SEGMENT[plane],
-                                        static_cast<std::uint16_t>(row * PLANE_ROW_BYTES));
+const std::uint8_t* plane_row(const pc98::HostDoor& door, int plane, int row) {
+    return door.plane(plane).data() + static_cast<std::size_t>(row) * PLANE_ROW_BYTES;
 }
 
-void plane_indices(const pc98::Memory& memory, int planes, int first_row, int rows,
+void plane_indices(const pc98::HostDoor& door, int planes, int first_row, int rows,
                    std::uint8_t* indices) {
     const std::uint8_t* plane[4];
     for (int k = 0; k < 4; ++k) {
-        plane[k] = plane_row(memory, k, first_row);
+        plane[k] = plane_row(door, k, first_row);
     }
     const auto bytes = static_cast<std::size_t>(rows * PLANE_ROW_BYTES);
     for (std::size_t byte = 0; byte < bytes; ++byte) {

@@ -3,7 +3,7 @@
 // through a table, for the screen and the `--out` picture alike.
 #pragma once
 
-#include "machine/memory.h"
+#include "machine/host_door.h"
 
 #include <array>
 #include <bit>
@@ -37,12 +37,12 @@ inline std::uint64_t eight_indices(std::uint8_t plane0, std::uint8_t plane1, std
 }
 
 // The first byte of plane k's row `row`.
-const std::uint8_t* plane_row(const pc98::Memory& memory, int plane, int row);
+const std::uint8_t* plane_row(const pc98::HostDoor& door, int plane, int row);
 
 // The colour indices of `rows` screen rows from `first_row` on, 640 a row,
 // from the first `planes` planes (3 in 8-colour mode, 4 in 16); the other
 // bits are 0.
-void plane_indices(const pc98::Memory& memory, int planes, int first_row, int rows,
+void plane_indices(const pc98::HostDoor& door, int planes, int first_row, int rows,
                    std::uint8_t* indices);
 
 } // namespace host

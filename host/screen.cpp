@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr int COLUMNS = 80;
-constexpr std::size_t TEXT_VRAM_CELLS = 4096; // 8 KB of character words
+constexpr std::size_t TEXT_VRAM_CELLS = pc98::TEXT_VRAM_BYTES / 2;
 constexpr std::size_t ROW_BYTES = SCREEN_WIDTH * 3;
 constexpr std::size_t FRAME_BYTES = ROW_BYTES * SCREEN_HEIGHT;
 
@@ -32,8 +32,9 @@ struct Layout {
     int glyph_top; // first raster line of the 16-line glyph in the row
 };
 
-Layout text_layout(const pc98::Display& display) {
-    return display.twenty_lines() ? Layout{20, 20, 2} : Layout{25, 16, 0};
+// CRT mode bit 0: 20 lines of 20 raster lines.
+Layout text_layout(const pc98::Display::State& display) {
+    return (display.crt_mode & 0x01) ? Layout{20, 20, 2} : Layout{25, 16, 0};
 }
 
 // The pixels are composed eight at a time as words, read in memory order.
@@ -43,11 +44,11 @@ static_assert(std::endian::native == std::endian::little);
 // keyed by their indices (left << 4 | right).
 using PairColours = std::array<std::uint64_t, 256>;
 
-PairColours pair_colours(const pc98::Palette::State& palette) {
+PairColours pair_colours(const pc98::PaletteEntries& palette) {
     PairColours pairs{};
     for (std::size_t key = 0; key < pairs.size(); ++key) {
-        const pc98::Grb4& left = palette.entries[key >> 4];
-        const pc98::Grb4& right = palette.entries[key & 15];
+        const pc98::Grb4& left = palette[key >> 4];
+        const pc98::Grb4& right = palette[key & 15];
         const std::array<std::uint8_t, 8> bytes = {to_8bit(left.red),
                                                    to_8bit(left.green),
                                                    to_8bit(left.blue),
@@ -81,12 +82,12 @@ struct GraphicsFrame {
     PairColours pairs;
 };
 
-GraphicsFrame graphics_frame(const pc98::Machine& machine) {
-    const pc98::Display::State& display = machine.display().state();
-    return {display.graphics_on, display.colour16, pair_colours(machine.palette().state())};
+GraphicsFrame graphics_frame(const pc98::HostDoor& door) {
+    const pc98::Display::State& display = door.display();
+    return {display.graphics_on, display.colour16, pair_colours(door.palette())};
 }
 
-void draw_graphics_line(const pc98::Machine& machine, const GraphicsFrame& frame, int y,
+void draw_graphics_line(const pc98::HostDoor& door, const GraphicsFrame& frame, int y,
                         std::uint8_t* line) {
     if (!frame.on) {
         std::memset(line, 0, ROW_BYTES);
@@ -94,7 +95,7 @@ void draw_graphics_line(const pc98::Machine& machine, const GraphicsFrame& frame
     }
     const std::uint8_t* plane[4];
     for (int k = 0; k < 4; ++k) {
-        plane[k] = plane_row(machine.memory(), k, y);
+        plane[k] = plane_row(door, k, y);
     }
     for (int byte = 0; byte < PLANE_ROW_BYTES; ++byte) {
         const std::uint64_t eight = eight_indices(plane[0][byte], plane[1][byte], plane[2][byte],
@@ -163,19 +164,17 @@ struct Cell {
     EightPixels colour;
 };
 
-Cell cell_at(const pc98::Machine& machine, const TextFrame& frame, std::size_t index) {
+Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index) {
     const auto offset = static_cast<std::uint16_t>(index * 2);
-    const std::uint16_t code = machine.memory().read_word(pc98::TEXT_CHAR_SEGMENT, offset);
-    const auto low = static_cast<std::uint8_t>(code); // one-byte code, or JIS first byte - 20h
-    const auto high = static_cast<std::uint8_t>(code >> 8); // 0, or JIS second byte
-    const std::uint8_t attribute =
-        machine.memory().read(pc98::linear(pc98::TEXT_ATTR_SEGMENT, offset));
+    const std::uint8_t low = door.text_chars()[offset]; // one-byte code, or JIS first byte - 20h
+    const std::uint8_t high = door.text_chars()[offset + 1u]; // 0, or JIS second byte
+    const std::uint8_t attribute = door.text_attributes()[offset];
     // Bit 7 of the first byte marks the right half of a kanji.
     const bool left = high == 0 || !(low & 0x80);
     const bool hidden =
         !(attribute & ATTR_SHOWN) || ((attribute & ATTR_BLINK) && !frame.blink_shown);
     Cell cell{};
-    cell.glyph = hidden ? nullptr : machine.cg().glyph(low, high, left);
+    cell.glyph = hidden ? nullptr : door.glyph(low, high, left);
     if (cell.glyph && std::all_of(cell.glyph, cell.glyph + 16, [](auto b) { return b == 0; })) {
         cell.glyph = nullptr;
     }
@@ -230,10 +229,10 @@ void put_bits(std::uint8_t* row, int x, unsigned bits, const EightPixels& colour
 
 using RowCells = std::array<Cell, COLUMNS>;
 
-void decode_row(const pc98::Machine& machine, const TextFrame& frame, int row, RowCells& cells) {
+void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& cells) {
     for (int column = 0; column < COLUMNS; ++column) {
         cells[static_cast<std::size_t>(column)] =
-            cell_at(machine, frame,
+            cell_at(door, frame,
                     (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) %
                         TEXT_VRAM_CELLS);
     }
@@ -258,10 +257,10 @@ void draw_text_line(const TextFrame& frame, const RowCells& cells, int line, std
     }
 }
 
-TextFrame text_frame(const pc98::Machine& machine) {
-    const pc98::Display::State& display = machine.display().state();
-    const pc98::Time now = machine.clock().now();
-    return {text_layout(machine.display()),
+TextFrame text_frame(const pc98::HostDoor& door) {
+    const pc98::Display::State& display = door.display();
+    const pc98::Time now = door.now();
+    return {text_layout(display),
             display.text_on,
             now % BLINK_CYCLE < BLINK_SHOWN,
             display.cursor.shown && (display.cursor.steady || now % CURSOR_CYCLE < CURSOR_SHOWN),
@@ -274,24 +273,24 @@ TextFrame text_frame(const pc98::Machine& machine) {
 
 // Line by line, each composed in a buffer that stays in the processor's
 // nearest cache, graphics first and the text over them, then copied out.
-void render_screen(const pc98::Machine& machine, std::vector<std::uint8_t>& rgb) {
+void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     rgb.resize(FRAME_BYTES);
-    if (!(machine.display().state().mode_ff1 & 0x80)) {
+    if (!(door.display().mode_ff1 & 0x80)) {
         std::memset(rgb.data(), 0, FRAME_BYTES); // display disabled: the monitor is black
         return;
     }
-    const GraphicsFrame graphics = graphics_frame(machine);
-    const TextFrame text = text_frame(machine);
+    const GraphicsFrame graphics = graphics_frame(door);
+    const TextFrame text = text_frame(door);
     RowCells cells;
     alignas(64) std::uint8_t line_pixels[ROW_BYTES];
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
         if (text.on) {
-            decode_row(machine, text, row, cells);
+            decode_row(door, text, row, cells);
         }
         for (int line = 0; line < text.layout.row_height; ++line) {
             const int y = row * text.layout.row_height + line;
-            draw_graphics_line(machine, graphics, y, line_pixels);
+            draw_graphics_line(door, graphics, y, line_pixels);
             if (text.on) {
                 draw_text_line(text, cells, line, line_pixels);
             }
@@ -301,9 +300,9 @@ void render_screen(const pc98::Machine& machine, std::vector<std::uint8_t>& rgb)
     }
 }
 
-std::vector<std::uint8_t> render_screen(const pc98::Machine& machine) {
+std::vector<std::uint8_t> render_screen(const pc98::HostDoor& door) {
     std::vector<std::uint8_t> rgb;
-    render_screen(machine, rgb);
+    render_screen(door, rgb);
     return rgb;
 }
 

@@ -60,6 +60,10 @@ struct MouseState {
     std::uint16_t handler_mask = 0; // events that call the handler; 0 = never
     std::uint16_t handler_data_segment = 0;
     MouseHandler handler = nullptr;
+    // While the handler runs, its data segment is the current one (DS on
+    // the 8086); a call from inside it keeps the outer one's.
+    bool handler_running = false;
+    std::uint16_t handler_segment = 0;
     std::uint16_t idle_ticks = 0;   // interrupts without motion, 0..23
     std::uint16_t idle_periods = 0; // idle periods since the last motion
     // The clip window: the position never leaves it and no cursor pixel is

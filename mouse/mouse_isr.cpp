@@ -1,6 +1,7 @@
 // The bus-mouse interrupt service: at each tick of the interface it reads
 // the motion counts and the buttons, moves the pointer, records the events,
 // calls the registered handler and moves the software cursor.
+#include "console/bios.h"
 #include "machine/pc98.h"
 #include "mouse/cursor.h"
 #include "mouse/mouse.h"
@@ -35,15 +36,8 @@ constexpr std::uint8_t READ_IN_SERVICE = 0x0B;
 constexpr std::uint8_t IRQ13_BIT = 0x20;
 constexpr std::uint8_t SLAVE_IN_SERVICE_BIT3 = 0x08;
 
-// BIOS work area: non-zero while graphics software uses the charger.
-constexpr std::uint16_t BIOS_CHARGER_MODE = 0x0495;
-
 constexpr std::uint8_t BUTTON_DOWN = 0xFF;
 constexpr std::uint8_t BUTTON_UP = 0x00;
-
-// The data segment made current for a running handler (DS on the 8086).
-bool handler_running = false;
-std::uint16_t handler_segment = 0;
 
 std::uint8_t read_nibble(std::uint8_t select) {
     pc98::outportb(PORT_C, select);
@@ -113,18 +107,18 @@ void move_axis(std::int8_t count, std::int16_t& motion, std::int16_t& remainder,
 // The handler runs with its own data segment current; a mask without a
 // routine calls nothing.
 void call_handler() {
-    const MouseState& m = mouse_state;
+    MouseState& m = mouse_state;
     const std::uint16_t events = m.events & m.handler_mask;
     if (events == 0 || m.handler == nullptr) {
         return;
     }
-    const bool was_running = handler_running;
-    const std::uint16_t was_segment = handler_segment;
-    handler_running = true;
-    handler_segment = m.handler_data_segment;
+    const bool was_running = m.handler_running;
+    const std::uint16_t was_segment = m.handler_segment;
+    m.handler_running = true;
+    m.handler_segment = m.handler_data_segment;
     m.handler(events, m.idle_periods);
-    handler_running = was_running;
-    handler_segment = was_segment;
+    m.handler_running = was_running;
+    m.handler_segment = was_segment;
 }
 
 void serve_mouse() {
@@ -184,5 +178,6 @@ void mouse_acknowledge_sequence() {
 }
 
 std::uint16_t mouse_current_data_segment() {
-    return handler_running ? handler_segment : pc98::data_segment();
+    const MouseState& m = mouse_state;
+    return m.handler_running ? m.handler_segment : pc98::data_segment();
 }

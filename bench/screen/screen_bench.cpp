@@ -3,7 +3,7 @@
 // composition, which must at least write every byte once.
 #include "host/font_rom.h"
 #include "host/screen.h"
-#include "machine/machine.h"
+#include "machine/host_door.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,25 +15,31 @@ namespace {
 
 constexpr std::size_t FRAME_BYTES = 640 * 400 * 3;
 
-// Dithered-looking planes under the text screen: `text_rows` rows from the
-// top in use, kanji and letters in turn with a few attributes, the other
-// rows blank, as DOS leaves them.
-std::unique_ptr<pc98::Machine> screen_with_text(int text_rows) {
+// A busy picture under the text screen: `text_rows` rows from the top in
+// use, kanji and letters in turn with a few attributes, the other rows
+// blank.
+struct Screen {
+    std::unique_ptr<pc98::Machine> machine;
+    std::unique_ptr<pc98::HostDoor> door;
+};
+
+Screen screen_with_text(int text_rows) {
     pc98::MachineConfig config;
     config.font_rom = host::builtin_font_rom();
-    auto machine = std::make_unique<pc98::Machine>(std::move(config));
-    pc98::Memory& memory = machine->memory();
-    for (int plane = 0; plane < 4; ++plane) {
-        for (std::uint16_t i = 0; i < pc98::PLANE_BYTES; ++i) {
-            memory.write(pc98::linear(pc98::PLANE_SEGMENT[plane], i),
-                         static_cast<std::uint8_t>(i * (plane * 2 + 3) + (i >> 7)));
-        }
+    Screen screen{std::make_unique<pc98::Machine>(std::move(config)), nullptr};
+    screen.door = std::make_unique<pc98::HostDoor>(*screen.machine);
+    std::vector<std::uint8_t> indices(640 * 400);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3 + (i >> 9)) & 15);
     }
-    for (int i = 0; i < 16; ++i) {
-        machine->palette().set_entry(i, {static_cast<std::uint8_t>(i),
-                                         static_cast<std::uint8_t>(15 - i),
-                                         static_cast<std::uint8_t>(i / 2)});
+    pc98::PaletteEntries palette;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(15 - i),
+                      static_cast<std::uint8_t>(i / 2)};
     }
+    screen.door->set_picture(indices, palette);
+    // The text screen as a program writes it.
+    pc98::Memory& memory = screen.machine->memory();
     for (std::uint16_t cell = 0; cell < 80 * 25; ++cell) {
         memory.write_word(pc98::TEXT_CHAR_SEGMENT, cell * 2, ' ');
         memory.write_word(pc98::TEXT_ATTR_SEGMENT, cell * 2, 0xE1);
@@ -49,16 +55,16 @@ std::unique_ptr<pc98::Machine> screen_with_text(int text_rows) {
                               (cell / 4) % 3 == 0 ? 0xE5 : 0x41 | (k << 4));
         }
     }
-    return machine;
+    return screen;
 }
 
 // Arg: text rows in use; 3 is the editor's screen (two input lines and the
 // key labels), 25 every cell.
 void BM_ComposeFrame(benchmark::State& state) {
-    const auto machine = screen_with_text(static_cast<int>(state.range(0)));
+    const Screen screen = screen_with_text(static_cast<int>(state.range(0)));
     std::vector<std::uint8_t> rgb;
     for (auto _ : state) {
-        host::render_screen(*machine, rgb);
+        host::render_screen(*screen.door, rgb);
         benchmark::DoNotOptimize(rgb.data());
         benchmark::ClobberMemory();
     }

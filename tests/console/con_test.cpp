@@ -131,14 +131,17 @@ TEST(ConPutc, ZeroBAndZeroCDoNotTriggerThePendingScroll) {
 TEST(ConPutc, BellGoesToStandardOutputAndTheCursorStays) {
     Session s;
     std::string out;
-    s.machine.dos().set_output([&](int handle, std::string_view bytes) {
+    int bells = 0;
+    s.door.set_dos_output([&](int handle, std::string_view bytes) {
         if (handle == 1) {
             out += bytes;
         }
     });
+    s.door.set_bell([&] { ++bells; });
     con_goto(5, 5);
     con_putc(0x07);
     EXPECT_EQ(out, "\x07");
+    EXPECT_EQ(bells, 1);
     expect_cursor(4, 4);
     EXPECT_NE(s.char_at(5, 5), 0x0007);
 }

@@ -22,8 +22,8 @@ constexpr std::uint32_t MACHINE_FLAGS = 0x53C;
 
 // What DOS receives on standard output and standard error.
 struct Streams {
-    explicit Streams(pc98::Machine& machine) {
-        machine.dos().set_output(
+    explicit Streams(pc98::HostDoor& door) {
+        door.set_dos_output(
             [this](int handle, std::string_view bytes) { (handle == 2 ? err : out) += bytes; });
     }
     std::string out, err;
@@ -95,7 +95,7 @@ TEST(ScreenRestore, PutsBackTheWorkAreaAndShowsTheKeyLineOnlyIfItWasShown) {
         Session s;
         s.machine.memory().write(KEY_LINE, key_line);
         s.machine.memory().write(SCROLL_BOTTOM, c.scroll_bottom);
-        Streams streams(s.machine);
+        Streams streams(s.door);
         con_screen_setup();
         EXPECT_EQ(streams.err, "") << "set-up never touches the key line";
         // Something on the way changes the bytes DOS keeps.
@@ -115,7 +115,7 @@ TEST(ScreenRestore, PutsBackTheWorkAreaAndShowsTheKeyLineOnlyIfItWasShown) {
 // DOS's own entry for a key, as DOS holds it.
 std::array<std::uint8_t, KEY_DEF_SIZE_EDIT> dos_definition(Session& s, int key) {
     std::array<std::uint8_t, KEY_DEF_SIZE_EDIT> def{};
-    s.machine.dos().read_definition(key, 0x3000, 0x100);
+    console_test::key_definition_call(0x0C, key, 0x3000, 0x100);
     s.machine.memory().read_block(0x3000, 0x100, def.data(), def.size());
     return def;
 }
@@ -128,8 +128,8 @@ TEST(EditingKeys, RedefinedAndRestoredByteForByte) {
         for (int j = 0; j < KEY_DEF_SIZE_EDIT; ++j) {
             before[i][j] = static_cast<std::uint8_t>(0x41 + i * 8 + j);
         }
-        s.machine.memory().write_block(0x3000, 0, before[i].data(), before[i].size());
-        s.machine.dos().set_definition(KEY_FIRST_EDIT + i, 0x3000, 0);
+        pc98::write_bytes(0x3000, 0, before[i].data(), before[i].size());
+        console_test::key_definition_call(0x0D, KEY_FIRST_EDIT + i, 0x3000, 0);
     }
     const auto home_clr = dos_definition(s, 29);
 
@@ -164,8 +164,8 @@ TEST(EditingKeys, DeliverTheirSingleCodeThroughDosInput) {
     Session s;
     keys_redefine();
     for (const Case& c : cases) {
-        s.machine.keyboard().press(c.scan);
-        s.machine.keyboard().release(c.scan);
+        s.door.key_down(c.scan);
+        s.door.key_up(c.scan);
         EXPECT_EQ(key_read_now(), c.code) << std::hex << int{c.scan};
         EXPECT_EQ(key_read_now(), 0) << std::hex << int{c.scan};
     }
