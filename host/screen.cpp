@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 
 namespace host {
 namespace {
@@ -149,6 +150,8 @@ struct TextFrame {
     bool vertical_lines; // attribute bit 4 draws a line (not simple graphics)
     const pc98::Display::Cursor* cursor;
     std::size_t first_cell; // the text start's cell
+    std::span<const std::uint8_t> chars;
+    std::span<const std::uint8_t> attributes;
 };
 
 // One text cell of a row, decoded once for all its raster lines: a line's
@@ -166,9 +169,9 @@ struct Cell {
 
 Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index) {
     const auto offset = static_cast<std::uint16_t>(index * 2);
-    const std::uint8_t low = door.text_chars()[offset]; // one-byte code, or JIS first byte - 20h
-    const std::uint8_t high = door.text_chars()[offset + 1u]; // 0, or JIS second byte
-    const std::uint8_t attribute = door.text_attributes()[offset];
+    const std::uint8_t low = frame.chars[offset];       // one-byte code, or JIS first byte - 20h
+    const std::uint8_t high = frame.chars[offset + 1u]; // 0, or JIS second byte
+    const std::uint8_t attribute = frame.attributes[offset];
     // Bit 7 of the first byte marks the right half of a kanji.
     const bool left = high == 0 || !(low & 0x80);
     const bool hidden =
@@ -266,7 +269,9 @@ TextFrame text_frame(const pc98::HostDoor& door) {
             display.cursor.shown && (display.cursor.steady || now % CURSOR_CYCLE < CURSOR_SHOWN),
             !(display.mode_ff1 & 0x01) && !(display.crt_mode & 0x04),
             &display.cursor,
-            display.text_start / 2u};
+            display.text_start / 2u,
+            door.text_chars(),
+            door.text_attributes()};
 }
 
 } // namespace
