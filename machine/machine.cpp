@@ -176,12 +176,15 @@ void Machine::serve_interrupt(std::uint8_t vector) {
 // The interface's interrupt clock runs from power-on; each tick asks for
 // IRQ 13 while the interface's interrupt is on.
 void Machine::schedule_mouse_tick() {
-    clock_.schedule(clock_.now() + bus_mouse_.tick_period(), [this] {
-        if (bus_mouse_.interrupt_enabled()) {
-            pic_.raise(13);
-        }
-        schedule_mouse_tick();
-    });
+    clock_.set_tick(clock_.now() + bus_mouse_.tick_period(), &Machine::mouse_tick, this);
+}
+
+void Machine::mouse_tick(void* context) {
+    auto& machine = *static_cast<Machine*>(context);
+    if (machine.bus_mouse_.interrupt_enabled()) {
+        machine.pic_.raise(13);
+    }
+    machine.schedule_mouse_tick();
 }
 
 } // namespace pc98

@@ -172,6 +172,7 @@ private:
     void take_interrupts();
     void serve_interrupt(std::uint8_t vector);
     void schedule_mouse_tick();
+    static void mouse_tick(void* context);
 
     MachineConfig config_;
     Memory memory_;
