@@ -36,9 +36,20 @@ void HostDoor::wake_at(Time at) {
     machine_.clock().schedule(at, [this] { wake(); });
 }
 
+void HostDoor::set_wait_hook(WaitHook hook, bool idle_points) {
+    wait_hook_ = std::move(hook);
+    if (idle_points && wait_hook_) {
+        machine_.set_idle_hook([this](Time now, Time until) {
+            wait_hook_(WaitPoint{now, until, true});
+        });
+    } else {
+        machine_.set_idle_hook(nullptr);
+    }
+}
+
 void HostDoor::wake() {
     if (wait_hook_) {
-        wait_hook_(WaitPoint{machine_.clock().now(), machine_.advancing_to()});
+        wait_hook_(WaitPoint{machine_.clock().now(), machine_.advancing_to(), false});
     }
 }
 
@@ -61,14 +72,17 @@ RunEnd HostDoor::run(void (*load)(), int (*entry)()) {
 }
 
 void HostDoor::key_down(std::uint8_t scan) {
+    machine_.note_change();
     machine_.keyboard().press(scan);
 }
 
 void HostDoor::key_up(std::uint8_t scan) {
+    machine_.note_change();
     machine_.keyboard().release(scan);
 }
 
 bool HostDoor::put_code(std::uint8_t byte) {
+    machine_.note_change();
     return machine_.keyboard().put_code(byte);
 }
 
@@ -77,10 +91,12 @@ bool HostDoor::mouse_present() const {
 }
 
 void HostDoor::mouse_motion(int dx, int dy) {
+    machine_.note_change();
     machine_.bus_mouse().add_motion(dx, dy);
 }
 
 void HostDoor::mouse_button(MouseButton button, bool down) {
+    machine_.note_change();
     BusMouse& mouse = machine_.bus_mouse();
     const BusMouse::State& state = mouse.state();
     if (button == MouseButton::LEFT) {
@@ -105,6 +121,7 @@ Time HostDoor::mouse_tick_period() const {
 }
 
 void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette) {
+    machine_.note_change();
     std::uint8_t* memory = machine_.memory().data();
     for (int k = 0; k < 4; ++k) {
         std::uint8_t* bytes = memory + linear(PLANE_SEGMENT[k], 0);
@@ -126,6 +143,7 @@ void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteE
 }
 
 void HostDoor::set_palette_keeper(const PaletteEntries& palette) {
+    machine_.note_change();
     Memory& memory = machine_.memory();
     for (std::uint16_t i = 0; i < sizeof PALETTE_KEEPER_SIGNATURE; ++i) {
         memory.write(linear(PALETTE_KEEPER_SEGMENT, i),

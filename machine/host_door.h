@@ -31,9 +31,17 @@ namespace pc98 {
 // let time pass up to `until` (the end of the delay, port access or BIOS
 // call in progress, or the next queued event when the program waits for
 // input). The host's input, fed now, is seen by the program before `until`.
+//
+// `idle`: the foreground is polling for input with nothing pending and
+// nothing else happening, and the machine is about to let the turns of its
+// wait loop pass at once up to `until`, the last turn's end before the next
+// event (see idle_watch.h). A window may sleep until `until` in wall-clock
+// time or until a host event, whichever comes first; input fed now is seen
+// at once and the machine goes on from `now`.
 struct WaitPoint {
     Time now = 0;
     Time until = 0;
+    bool idle = false;
 };
 
 // A picture's colours as the palette registers hold them.
@@ -59,8 +67,9 @@ public:
     HostDoor& operator=(const HostDoor&) = delete;
 
     // ---- Callbacks out ----
-    // The one wait hook, called at each wake the host asked for.
-    void set_wait_hook(WaitHook hook) { wait_hook_ = std::move(hook); }
+    // The one wait hook, called at each wake the host asked for and, with
+    // `idle_points`, at each idle point as well.
+    void set_wait_hook(WaitHook hook, bool idle_points = false);
     // The raw bytes the program writes to DOS standard output (handle 1)
     // and error (2), as it writes them.
     void set_dos_output(DosOutput output);

@@ -226,6 +226,42 @@ TEST_F(EndToEnd, TheSameRunTwiceWritesTheSameFiles) {
     }
 }
 
+// Skipping the idle turns of the program's wait loops changes nothing a
+// run leaves: the demo session and a session of long waits, key repeats and
+// screenshots at odd times (the cursor's and the text's blinking show the
+// machine time) write the same bytes with it on and off.
+TEST_F(EndToEnd, IdleSkippingChangesNoByteARunWrites) {
+    std::ifstream demo(DEMO_SCRIPT);
+    write("demo.script", std::string(std::istreambuf_iterator<char>(demo), {}));
+    write("waits.script", "wait 7321\nscreenshot a.png\ndown RIGHT\nwait 1234\nup RIGHT\n"
+                          "type \"ab\"\nwait 99999\nscreenshot b.png\nmotion 3 -2\nwait 17\n"
+                          "screenshot c.png\nkey RETURN\nwait 2500\ndump-text text.bin\n");
+    const std::string outputs = " --out O.png --dump-planes D.bin --dump-palette L.bin";
+    for (const char* script : {"demo.script", "waits.script"}) {
+        std::vector<Bytes> first;
+        for (const char* environment : {"", "MOJISTAMP_NO_IDLE_SKIP=1"}) {
+            const Outcome run = mojistamp(
+                std::string("--headless --timeout 3000 --script ") + script + outputs, environment);
+            std::vector<Bytes> contents = {Bytes(run.out.begin(), run.out.end()),
+                                           Bytes(run.err.begin(), run.err.end()),
+                                           {static_cast<std::uint8_t>(run.status)}};
+            for (const std::string& name : files()) {
+                if (name.ends_with(".png") || name.ends_with(".bin")) {
+                    contents.push_back(fixtures::read_file((dir / name).string()));
+                    contents.push_back(Bytes(name.begin(), name.end()));
+                    fs::remove(dir / name);
+                }
+            }
+            if (first.empty()) {
+                first = contents;
+                EXPECT_GT(first.size(), 8u) << script;
+            } else {
+                EXPECT_EQ(contents, first) << script;
+            }
+        }
+    }
+}
+
 TEST_F(EndToEnd, HelpListsTheKeyNames) {
     const Outcome run = mojistamp("--help");
     EXPECT_EQ(run.status, 0);
