@@ -195,6 +195,10 @@ Routine Machine::routine_at(FarPtr address) const {
     return index < routines_.size() ? routines_[index] : nullptr;
 }
 
+void Machine::log_port(const PortAccess& access) {
+    port_log_->push_back(access);
+}
+
 void Machine::pass_with_events(Time until) {
     if (clock_.due_by(until)) {
         run_events_until(until);

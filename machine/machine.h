@@ -99,16 +99,16 @@ public:
     std::uint8_t in(std::uint16_t port) {
         idle_watch_.forget();
         const std::uint8_t value = handlers_[port_handler_[port]].read(*this, port);
-        if (port_log_) {
-            port_log_->push_back({port, value, false});
+        if (port_log_) [[unlikely]] {
+            log_port({port, value, false});
         }
         pass(PORT_ACCESS_TIME);
         return value;
     }
     void out(std::uint16_t port, std::uint8_t value) {
         idle_watch_.forget();
-        if (port_log_) {
-            port_log_->push_back({port, value, true});
+        if (port_log_) [[unlikely]] {
+            log_port({port, value, true});
         }
         handlers_[port_handler_[port]].write(*this, port, value);
         pass(PORT_ACCESS_TIME);
@@ -198,6 +198,9 @@ private:
         }
     }
     void pass_with_events(Time until);
+    // Out of line: only tests trace ports, and the inlined push would cost
+    // every access its registers.
+    [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
     void finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost);
     void skip_idle_turns();
     void run_events_until(Time until);
