@@ -255,8 +255,11 @@ Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>&
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = indices.data() + static_cast<std::size_t>(y) * width;
         std::uint8_t* out = packed.data() + static_cast<std::size_t>(y) * row_bytes;
-        for (int x = 0; x < width; ++x) {
-            out[x / 2] |= static_cast<std::uint8_t>((in[x] & 15) << ((x & 1) ? 0 : 4));
+        for (int x = 0; x + 1 < width; x += 2) {
+            out[x / 2] = static_cast<std::uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
+        }
+        if (width % 2) {
+            out[width / 2] = static_cast<std::uint8_t>((in[width - 1] & 15) << 4);
         }
     }
     PngLayout layout{width,         height,         PNG_COLOR_TYPE_PALETTE,          4, row_bytes,

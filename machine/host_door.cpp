@@ -2,6 +2,7 @@
 
 #include "machine/attach.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pc98 {
@@ -123,18 +124,22 @@ Time HostDoor::mouse_tick_period() const {
 void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette) {
     machine_.note_change();
     std::uint8_t* memory = machine_.memory().data();
-    for (int k = 0; k < 4; ++k) {
-        std::uint8_t* bytes = memory + linear(PLANE_SEGMENT[k], 0);
-        for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
-            std::uint8_t value = 0;
-            for (std::size_t bit = 0; bit < 8; ++bit) {
-                const std::size_t pixel = byte * 8 + bit;
-                if (pixel < indices.size() && pixel < SCREEN_PIXELS &&
-                    ((indices[pixel] >> k) & 1)) {
-                    value |= static_cast<std::uint8_t>(0x80 >> bit);
-                }
+    const std::size_t pixels = std::min(indices.size(), SCREEN_PIXELS);
+    for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
+        // The byte's eight indices in a word, the leftmost pixel lowest.
+        std::uint64_t eight = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            const std::size_t pixel = byte * 8 + bit;
+            if (pixel < pixels) {
+                eight |= std::uint64_t{indices[pixel]} << (8 * bit);
             }
-            bytes[byte] = value;
+        }
+        for (int k = 0; k < 4; ++k) {
+            // Bit k of each index; the multiply gathers the eight into the
+            // top byte, the leftmost pixel in bit 7.
+            const std::uint64_t bits = (eight >> k) & 0x0101010101010101u;
+            memory[linear(PLANE_SEGMENT[k], 0) + byte] =
+                static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56);
         }
     }
     for (int i = 0; i < 16; ++i) {
