@@ -146,6 +146,23 @@ void window_write(const PlaneWindow& window) {
     }
 }
 
+// Bytes first..end-1 of `row` into `plane`: set where the colour bit is 1,
+// cleared where it is 0. Eight bytes at a time as words, the rest one by one.
+void merge_bytes(std::uint8_t* plane, const std::uint8_t* row, int first, int end, bool set) {
+    int k = first;
+    for (; k + 8 <= end; k += 8) {
+        std::uint64_t p;
+        std::uint64_t r;
+        std::memcpy(&p, plane + k, 8);
+        std::memcpy(&r, row + k, 8);
+        p = set ? (p | r) : (p & ~r);
+        std::memcpy(plane + k, &p, 8);
+    }
+    for (; k < end; ++k) {
+        plane[k] = static_cast<std::uint8_t>(set ? (plane[k] | row[k]) : (plane[k] & ~row[k]));
+    }
+}
+
 // Merges row bytes 0..count-1 into plane row p from byte `column` on, in
 // colour c: where a row bit is set, each plane takes its colour bit. The
 // bytes are consecutive, so a row passing byte 79 goes on at the left of
@@ -162,16 +179,7 @@ void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int 
     const int base = offset - window->start;
     const auto colour = static_cast<std::uint16_t>(c);
     for (int q = 0; q < PLANE_COUNT; ++q) {
-        std::uint8_t* bytes = window->bytes[q];
-        if ((colour >> q) & 1) {
-            for (int k = first; k < end; ++k) {
-                bytes[base + k] = static_cast<std::uint8_t>(bytes[base + k] | row.bytes[k]);
-            }
-        } else {
-            for (int k = first; k < end; ++k) {
-                bytes[base + k] = static_cast<std::uint8_t>(bytes[base + k] & ~row.bytes[k]);
-            }
-        }
+        merge_bytes(window->bytes[q] + base, row.bytes, first, end, (colour >> q) & 1);
     }
 }
 
