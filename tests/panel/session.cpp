@@ -3,6 +3,10 @@
 #include "driver/driver.h"
 #include "host/dumps.h"
 #include "host/font_rom.h"
+#include "host/palette_keeper.h"
+#include "host/picture.h"
+#include "host/script.h"
+#include "host/script_runner.h"
 #include "host/session.h"
 #include "machine/attach.h"
 #include "machine/pc98.h"
@@ -116,6 +120,40 @@ std::string Session::file(const std::string& name) const {
 
 std::string Session::path(const std::string& name) const {
     return (dir / name).string();
+}
+
+TracedRun run_traced(const std::string& script, bool palette_keeper) {
+    pc98::Machine machine(pc98::MachineConfig{font_rom(), true});
+    const host::Picture picture = host::default_picture();
+    host::install_picture(machine, picture);
+    if (palette_keeper) {
+        host::install_palette_keeper(machine, picture);
+    }
+    // The runner keeps a reference to the script.
+    const host::Script parsed = host::parse_script(script, "traced.script");
+    host::ScriptRunner runner(machine, parsed, 2000 * pc98::NS_PER_MS);
+    std::vector<pc98::Machine::PortAccess> log;
+    machine.trace_ports(&log);
+    TracedRun traced{-1, {}};
+    {
+        pc98::Attach attach(machine);
+        program_load();
+        runner.start();
+        try {
+            traced.status = program_main();
+        } catch (const pc98::PowerOff&) {
+            traced.status = -1;
+        }
+    }
+    machine.trace_ports(nullptr);
+    for (const auto& access : log) {
+        const bool palette_port = access.port == 0xA8 || access.port == 0xAA ||
+                                  access.port == 0xAC || access.port == 0xAE;
+        if (access.write && palette_port) {
+            traced.palette_writes.push_back({access.port, access.value});
+        }
+    }
+    return traced;
 }
 
 struct Model::Machine {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace panel_test {
 
@@ -56,6 +57,18 @@ protected:
     std::filesystem::path dir;
     std::ostringstream out;
 };
+
+// The palette port writes (ports A8h, AAh, ACh, AEh) of a whole headless
+// run of `script` on the built-in picture, port and value each.
+struct PortWrite {
+    std::uint16_t port;
+    std::uint8_t value;
+};
+struct TracedRun {
+    int status; // the program's, or -1 when it did not end
+    std::vector<PortWrite> palette_writes;
+};
+TracedRun run_traced(const std::string& script, bool palette_keeper);
 
 // A machine of its own with the command's built-in font ROM, the planes of
 // a dump in its memory, and the renderer called on it directly.

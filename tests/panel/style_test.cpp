@@ -136,6 +136,40 @@ TEST_F(Style, EscapeInEachDialogLeavesThePictureAndThePaletteAsTheyCame) {
     }
 }
 
+// The ports themselves, watched for the whole run: escape in any dialog
+// and a run without the keeper's block write no palette port at all, and a
+// run with the block writes each entry once dimmed and once restored.
+TEST_F(Style, ThePalettePortsAreWrittenOnlyToDimAndToRestore) {
+    struct Run {
+        const char* name;
+        Clicks clicks;
+        std::string then;
+        bool keeper;
+        std::size_t writes;
+    };
+    const std::string stamp_and_end = "move 100 100\nbytes 41\nkey RETURN\nwait 200\nkey RETURN\n";
+    const Run runs[] = {
+        {"escape in the text colour dialog", {{colour_cell(5, false)}, {}}, "key ESC\n", true, 0},
+        {"escape in the size dialog", {{OK}, {cell(11, 1)}}, "key ESC\n", true, 0},
+        {"escape in the shadow colour dialog",
+         {{OK}, {cell(11, 1), OK}, {colour_cell(3, true)}},
+         "key ESC\n",
+         true,
+         0},
+        {"a whole run without the block", {{OK}}, stamp_and_end, false, 0},
+        {"a whole run with the block: 16 entries dimmed, then restored",
+         {{OK}},
+         stamp_and_end,
+         true,
+         2 * 16 * 4},
+    };
+    for (const Run& r : runs) {
+        const TracedRun traced = run_traced(script_of(r.clicks) + r.then, r.keeper);
+        EXPECT_EQ(traced.status, 0) << r.name;
+        EXPECT_EQ(traced.palette_writes.size(), r.writes) << r.name;
+    }
+}
+
 std::vector<int> components(const std::string& dump) {
     return {dump.begin(), dump.end()};
 }
