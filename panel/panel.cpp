@@ -7,9 +7,11 @@
 #include "mouse/mouse.h"
 #include "stamp/stamp.h"
 
-PanelSave panel_saved;
-
 namespace {
+
+// The one buffer of the program: written by panel_save, read back by
+// panel_restore.
+PanelSave panel_saved;
 
 // The planes in colour-bit order: bit q of a colour selects plane q.
 constexpr std::uint16_t PLANE_SEGMENTS[PANEL_PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};

@@ -34,8 +34,6 @@ struct PanelSave {
     std::uint8_t edge_left[PANEL_PLANES][PANEL_EDGE_LEFT_ROWS];
 };
 
-extern PanelSave panel_saved;
-
 inline constexpr std::int16_t PANEL_CLICK = 0;
 inline constexpr std::int16_t PANEL_ESCAPE = 1;
 
