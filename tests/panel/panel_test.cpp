@@ -217,8 +217,8 @@ TEST_F(Panel, TheSizeDialogShowsTheKeeperMarkOnlyWhenThePaletteBlockIsThere) {
             pixel_differences(size_panel(start(), keeper), file("size.planes"), PANEL_AND_EDGES),
             "")
             << "keeper " << keeper;
-        EXPECT_FALSE(size_panel(start(), true) == size_panel(start(), false));
     }
+    EXPECT_FALSE(size_panel(start(), true) == size_panel(start(), false)) << "no mark to see";
 }
 
 TEST_F(Panel, TheSizeDialogMarksTheChosenButtons) {
