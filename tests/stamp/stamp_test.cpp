@@ -27,17 +27,34 @@ std::uint8_t plane_byte(const pc98::Machine& m, int q, int offset) {
     return m.memory().read(pc98::linear(PLANES[q], static_cast<std::uint16_t>(offset)));
 }
 
+// The set-ups below store into memory as the program itself would.
 void fill_planes(pc98::Machine& m, std::uint8_t value) {
+    pc98::Attach attach(m);
+    const std::vector<std::uint8_t> plane(PLANE_SIZE, value);
     for (std::uint16_t segment : PLANES) {
-        std::memset(m.memory().data() + pc98::linear(segment, 0), value, PLANE_SIZE);
+        pc98::write_bytes(segment, 0, plane.data(), plane.size());
     }
 }
 
-void fill_memory_randomly(pc98::Machine& m, std::mt19937& random) {
+// The whole address space, 64 KB a segment.
+void load_memory(pc98::Machine& m, const std::vector<std::uint8_t>& image) {
+    pc98::Attach attach(m);
+    for (std::size_t base = 0; base < pc98::MEMORY_SIZE; base += 0x10000) {
+        pc98::write_bytes(static_cast<std::uint16_t>(base >> 4), 0, image.data() + base, 0x10000);
+    }
+}
+
+std::vector<std::uint8_t> random_memory(std::mt19937& random) {
+    std::vector<std::uint8_t> image(pc98::MEMORY_SIZE);
     for (std::size_t i = 0; i < pc98::MEMORY_SIZE; i += 4) {
         const std::uint32_t v = random();
-        std::memcpy(m.memory().data() + i, &v, 4);
+        std::memcpy(image.data() + i, &v, 4);
     }
+    return image;
+}
+
+void fill_memory_randomly(pc98::Machine& m, std::mt19937& random) {
+    load_memory(m, random_memory(random));
 }
 
 std::vector<std::uint8_t> memory_copy(const pc98::Machine& m) {
@@ -240,10 +257,11 @@ const StampStyle PLAIN_WHITE{15, STAMP_WEIGHT_NORMAL, STAMP_SIZE_NORMAL, STAMP_S
 // The plane bytes of rows 0..19 get values that differ from their
 // neighbours', so that a byte merged with zero shows it kept its value.
 void fill_corner(pc98::Machine& m) {
+    pc98::Attach attach(m);
     for (int q = 0; q < 4; ++q) {
         for (int offset = 0; offset < 20 * ROW_BYTES; ++offset) {
-            m.memory().write(pc98::linear(PLANES[q], static_cast<std::uint16_t>(offset)),
-                             static_cast<std::uint8_t>(offset * 7 + q * 61 + 1));
+            pc98::pokeb(PLANES[q], static_cast<std::uint16_t>(offset),
+                        static_cast<std::uint8_t>(offset * 7 + q * 61 + 1));
         }
     }
 }
@@ -585,8 +603,9 @@ void compare_with_literal(unsigned seed, int stamps, int x_low, int x_high, int 
     std::mt19937 random(seed);
     pc98::Machine fast{stamp_machine()};
     pc98::Machine literal{stamp_machine()};
-    fill_memory_randomly(fast, random);
-    std::memcpy(literal.memory().data(), fast.memory().data(), pc98::MEMORY_SIZE);
+    const std::vector<std::uint8_t> start = random_memory(random);
+    load_memory(fast, start);
+    load_memory(literal, start);
     for (int i = 0; i < stamps; ++i) {
         const std::string text = random_text(random);
         const StampStyle style = random_style(random);
