@@ -3,23 +3,20 @@
 #include "driver/driver.h"
 #include "host/dumps.h"
 #include "host/font_rom.h"
-#include "host/palette_keeper.h"
 #include "host/picture.h"
 #include "host/script.h"
 #include "host/script_runner.h"
 #include "host/session.h"
 #include "machine/attach.h"
+#include "machine/host_door.h"
 #include "machine/pc98.h"
 
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
-#include <unistd.h>
 
 namespace panel_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint16_t PLANE_SEGMENTS[4] = {0xA800, 0xB000, 0xB800, 0xE000};
 
@@ -82,24 +79,6 @@ std::string cell(int column, int row) {
     return std::to_string(256 + 8 * column + 4) + " " + std::to_string(176 + 16 * row + 8);
 }
 
-Session::Session() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    dir = fs::path(::testing::TempDir()) /
-          ("mojistamp_panel_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-}
-
-Session::~Session() {
-    fs::remove_all(dir);
-}
-
 int Session::run(const std::string& script, bool palette_keeper) {
     std::ofstream(dir / "session.script") << script;
     host::Options options;
@@ -124,28 +103,21 @@ std::string Session::path(const std::string& name) const {
 
 TracedRun run_traced(const std::string& script, bool palette_keeper) {
     pc98::Machine machine(pc98::MachineConfig{font_rom(), true});
+    pc98::HostDoor door(machine);
     const host::Picture picture = host::default_picture();
-    host::install_picture(machine, picture);
+    host::install_picture(door, picture);
     if (palette_keeper) {
-        host::install_palette_keeper(machine, picture);
+        door.set_palette_keeper(picture.palette);
     }
     // The runner keeps a reference to the script.
     const host::Script parsed = host::parse_script(script, "traced.script");
-    host::ScriptRunner runner(machine, parsed, 2000 * pc98::NS_PER_MS);
+    host::ScriptRunner runner(door, parsed, 2000 * pc98::NS_PER_MS);
     std::vector<pc98::Machine::PortAccess> log;
     machine.trace_ports(&log);
-    TracedRun traced{-1, {}};
-    {
-        pc98::Attach attach(machine);
-        program_load();
-        runner.start();
-        try {
-            traced.status = program_main();
-        } catch (const pc98::PowerOff&) {
-            traced.status = -1;
-        }
-    }
+    runner.start();
+    const pc98::RunEnd end = door.run(program_load, program_main);
     machine.trace_ports(nullptr);
+    TracedRun traced{end.ended ? end.status : -1, {}};
     for (const auto& access : log) {
         const bool palette_port = access.port == 0xA8 || access.port == 0xAA ||
                                   access.port == 0xAC || access.port == 0xAE;
@@ -158,6 +130,7 @@ TracedRun run_traced(const std::string& script, bool palette_keeper) {
 
 struct Model::Machine {
     pc98::Machine machine{pc98::MachineConfig{font_rom(), true}};
+    pc98::HostDoor door{machine};
 };
 
 Model::Model(const Planes& start) : machine_(std::make_unique<Machine>()) {
@@ -190,7 +163,7 @@ void Model::set_pixel(int x, int y, int colour) {
 }
 
 Planes Model::planes() const {
-    const host::Bytes bytes = host::dump_planes(machine_->machine);
+    const host::Bytes bytes = host::dump_planes(machine_->door);
     return {bytes.begin(), bytes.end()};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "stamp/stamp.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,6 @@ std::string cell(int column, int row);
 
 class Session : public ::testing::Test {
 protected:
-    Session();
-    ~Session() override;
-
     // Runs the script headless on the built-in picture; the planes at the
     // end go to "end.planes", the palette to "end.palette".
     int run(const std::string& script, bool palette_keeper = true);
@@ -54,7 +52,8 @@ protected:
     std::string file(const std::string& name) const;
     std::string path(const std::string& name) const;
 
-    std::filesystem::path dir;
+    test_support::TempFolder folder{"mojistamp_panel"};
+    const std::filesystem::path& dir = folder.path();
     std::ostringstream out;
 };
 
