@@ -3,7 +3,7 @@
 // command was built, linked into the command; or a user's own dump.
 #pragma once
 
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 
 #include <string>
 

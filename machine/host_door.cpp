@@ -8,8 +8,6 @@
 namespace pc98 {
 namespace {
 
-constexpr std::size_t SCREEN_PIXELS = 640 * 400;
-
 // The palette keeper's block: 64 bytes ending at A0000h, the last four
 // paragraphs of conventional memory. "vorex grb" and a zero byte at offset
 // 0, 6 unused bytes, then green, red and blue of the 16 entries.
@@ -124,7 +122,7 @@ Time HostDoor::mouse_tick_period() const {
 void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette) {
     machine_.note_change();
     std::uint8_t* memory = machine_.memory().data();
-    const std::size_t pixels = std::min(indices.size(), SCREEN_PIXELS);
+    const std::size_t pixels = std::min(indices.size(), PLANE_BYTES * 8);
     for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
         // The byte's eight indices in a word, the leftmost pixel lowest.
         std::uint64_t eight = 0;

@@ -27,17 +27,19 @@
 
 namespace pc98 {
 
-// Where the machine stands when it calls the wait hook: at `now`, about to
-// let time pass up to `until` (the end of the delay, port access or BIOS
-// call in progress, or the next queued event when the program waits for
-// input). The host's input, fed now, is seen by the program before `until`.
+// Where the machine stands when it calls the wait hook: at `now`, letting
+// time pass up to `until`, the end of the delay, port access or BIOS call
+// in progress. When the program idles waiting for input the machine has
+// jumped straight to the wake, and `until` is `now`. Input fed in the hook
+// is there for the program before `until`.
 //
 // `idle`: the foreground is polling for input with nothing pending and
 // nothing else happening, and the machine is about to let the turns of its
 // wait loop pass at once up to `until`, the last turn's end before the next
-// event (see idle_watch.h). A window may sleep until `until` in wall-clock
-// time or until a host event, whichever comes first; input fed now is seen
-// at once and the machine goes on from `now`.
+// event (see idle_watch.h). Only a host that asked for idle points hears
+// them. A window may sleep until `until` in wall-clock time or until a host
+// event, whichever comes first; input fed now is seen at once and the
+// machine goes on from `now`.
 struct WaitPoint {
     Time now = 0;
     Time until = 0;
@@ -112,8 +114,9 @@ public:
     Time mouse_tick_period() const;
 
     // ---- Set-up, before the program runs ----
-    // A picture as a loader leaves it: pixel index bit k in plane k, row by
-    // row, 640 x 400 indices; and the palette registers.
+    // A picture as a loader leaves it: pixel index bit k in plane k, from
+    // 640 x 400 indices row by row (missing ones are 0); and the palette
+    // registers.
     void set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette);
     // The block a resident palette keeper leaves below the 640 KB line.
     void set_palette_keeper(const PaletteEntries& palette);

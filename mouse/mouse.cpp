@@ -15,8 +15,6 @@ MouseState mouse_state;
 
 namespace {
 
-constexpr std::uint16_t PORT_CONTROL = 0x7FDF;
-constexpr std::uint16_t PORT_RATE = 0xBFDB;
 // Mode 0: port A input, ports B and C output.
 constexpr std::uint8_t INTERFACE_MODE = 0x90;
 // 120 interrupts a second.
@@ -45,7 +43,7 @@ bool probe_interface() {
     MouseState& m = mouse_state;
     do {
         ++m.probe_count;
-        const auto port = static_cast<std::uint16_t>(PORT_CONTROL - 2 * m.probe_count);
+        const auto port = static_cast<std::uint16_t>(MOUSE_PORT_CONTROL - 2 * m.probe_count);
         pc98::outportb(port, MOUSE_PROBE_VALUE);
         pc98::io_wait();
         if (pc98::inportb(port) == MOUSE_PROBE_VALUE) {
@@ -146,7 +144,7 @@ void graphics_setup() {
 
 std::int16_t mouse_install() {
     MouseState& m = mouse_state;
-    pc98::outportb(PORT_CONTROL, INTERFACE_MODE);
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_MODE);
     m.machine_flags = pc98::peekw(0, BIOS_GRAPHICS_KIT);
     if (m.machine_flags & MACHINE_HAS_FOURTH_PLANE) {
         m.options |= MOUSE_OPT_FOURTH_PLANE;
@@ -160,7 +158,7 @@ std::int16_t mouse_install() {
     m.saved_vector = read_vector();
     write_vector(pc98::far_address(&mouse_interrupt_service));
     mouse_acknowledge_sequence();
-    pc98::outportb(PORT_RATE, INTERRUPT_RATE_120);
+    pc98::outportb(MOUSE_PORT_RATE, INTERRUPT_RATE_120);
     bios_int18(BIOS_GRAPHICS_ON);
     return 0;
 }

@@ -28,6 +28,14 @@ inline constexpr std::uint16_t MOUSE_EV_IDLE = 0x20;
 // ---- Constants --------------------------------------------------------------
 
 inline constexpr std::uint8_t MOUSE_PROBE_VALUE = 0x5A;
+
+// The bus-mouse interface: its 8255's port A (counts and buttons in), port
+// C (selection and interrupt control out) and control port, and the
+// interrupt-rate register.
+inline constexpr std::uint16_t MOUSE_PORT_A = 0x7FD9;
+inline constexpr std::uint16_t MOUSE_PORT_C = 0x7FDD;
+inline constexpr std::uint16_t MOUSE_PORT_CONTROL = 0x7FDF;
+inline constexpr std::uint16_t MOUSE_PORT_RATE = 0xBFDB;
 inline constexpr std::uint16_t MOUSE_PROBE_TRIES = 7;
 // Interrupts without motion that make one idle period.
 inline constexpr std::uint16_t MOUSE_IDLE_TICKS = 24;

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t PORT_A = 0x7FD9;
-constexpr std::uint16_t PORT_C = 0x7FDD;
-constexpr std::uint16_t PORT_CONTROL = 0x7FDF;
-
 // Port C: bit 7 holds the counters while they are read, bit 6 selects the
 // axis, bit 5 the high nibble, bit 4 keeps the interface interrupt off.
 constexpr std::uint8_t SELECT_X_LOW = 0x90;
@@ -40,9 +36,9 @@ constexpr std::uint8_t BUTTON_DOWN = 0xFF;
 constexpr std::uint8_t BUTTON_UP = 0x00;
 
 std::uint8_t read_nibble(std::uint8_t select) {
-    pc98::outportb(PORT_C, select);
+    pc98::outportb(MOUSE_PORT_C, select);
     pc98::io_wait();
-    return pc98::inportb(PORT_A) & 0x0F;
+    return pc98::inportb(MOUSE_PORT_A) & 0x0F;
 }
 
 // One axis's count: an 8-bit two's-complement movement since the last
@@ -84,8 +80,8 @@ std::uint16_t button_change(std::uint8_t& stored, std::uint8_t now, std::uint16_
 // Releases the counters and reads the buttons at once.
 void read_buttons() {
     MouseState& m = mouse_state;
-    pc98::outportb(PORT_C, SELECT_BUTTONS);
-    const std::uint8_t a = pc98::inportb(PORT_A);
+    pc98::outportb(MOUSE_PORT_C, SELECT_BUTTONS);
+    const std::uint8_t a = pc98::inportb(MOUSE_PORT_A);
     const std::uint8_t left = (a & LEFT_RELEASED) ? BUTTON_UP : BUTTON_DOWN;
     const std::uint8_t right = (a & RIGHT_RELEASED) ? BUTTON_UP : BUTTON_DOWN;
     m.events |= button_change(m.buttons[0], left, MOUSE_EV_LEFT_DOWN, MOUSE_EV_LEFT_UP);
@@ -158,7 +154,7 @@ void mouse_interrupt_service() {
 }
 
 void mouse_mask_sequence() {
-    pc98::outportb(PORT_CONTROL, INTERFACE_INTERRUPT_OFF);
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_OFF);
     pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) | IRQ13_BIT);
 }
 
@@ -172,7 +168,7 @@ void mouse_acknowledge_sequence() {
     if (!(pc98::inportb(SLAVE_COMMAND) & SLAVE_IN_SERVICE_BIT3)) {
         pc98::outportb(MASTER_COMMAND, END_OF_INTERRUPT);
     }
-    pc98::outportb(PORT_CONTROL, INTERFACE_INTERRUPT_ON);
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_ON);
     pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) & ~IRQ13_BIT);
     pc98::enable();
 }

@@ -94,8 +94,7 @@ TEST(ConPutc, ControlCodes) {
     };
     for (const Case& c : cases) {
         for (int x = 1; x <= 80; ++x) {
-            s.machine.memory().write_word(0xA000, static_cast<std::uint16_t>(9 * 160 + (x - 1) * 2),
-                                          '.');
+            pc98::pokew(0xA000, static_cast<std::uint16_t>(9 * 160 + (x - 1) * 2), '.');
         }
         con_goto(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
         con_puts(c.bytes.c_str());
@@ -163,8 +162,7 @@ TEST(ConPutc, KanjiCells) {
     for (const Case& c : cases) {
         con_goto(1, 1);
         con_puts("top");
-        s.machine.memory().write_word(0xA000, static_cast<std::uint16_t>((c.y - 1) * 160 + 79 * 2),
-                                      'Q');
+        pc98::pokew(0xA000, static_cast<std::uint16_t>((c.y - 1) * 160 + 79 * 2), 'Q');
         con_goto(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
         con_puts("\x88\x9F");
         EXPECT_EQ(s.char_at(c.left_x, c.left_y), KANJI_LEFT) << c.name;

@@ -7,7 +7,7 @@
 // JIS X 0201 8 x 16 font (shnm8x16r.pcf.gz). The build runs it once; the
 // image is then linked into the command, so a run opens no font file.
 //
-// What the image holds (machine/font_rom.h has the layout):
+// What the image holds (machine/font_rom_layout.h has the layout):
 //   8 x 16 ANK   codes 00h-7Fh and A1h-DFh from the 8 x 16 font (5Ch is the
 //                yen sign); the other codes blank.
 //   8 x 8 ANK    the same codes squeezed from the 8 x 16 glyphs: each line
@@ -18,7 +18,7 @@
 //                cells 21h-5Fh the katakana A1h-DFh. The font has no set
 //                for row 2Bh, which stays blank.
 // A glyph the fonts lack reads as blank.
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
