@@ -46,7 +46,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ -z "$picture" ]; then
-    printf 'wait 500\nkey RETURN\n' > "$work/end.script"
+    # ESC on the first option dialog ends the run with the picture as it was.
+    printf 'wait 500\nkey ESC\n' > "$work/end.script"
     "$mojistamp" --headless --script "$work/end.script" --out "$work/picture.png" > /dev/null
     picture=$work/picture.png
 fi
@@ -63,7 +64,9 @@ done
 
 script=$work/batch.script
 annotate=()
-printf 'wait 500\n' > "$script" # the program reaches its input line
+# Through the option panel first: yellow text (colour 7), then OK on the
+# size and decoration dialog, which leaves the plain size and no shadow.
+printf 'wait 500\nclick 376 200\nclick 376 184\nwait 300\nclick 376 184\nwait 400\n' > "$script"
 for i in "${!texts[@]}"; do
     x=$((16 + (i % 2) * 320))
     y=$((8 + (i / 2) * 38))
