@@ -105,9 +105,32 @@ void build_row(const GlyphBuffer& glyphs, std::uint16_t columns, int r, bool hal
 
 // Bytes 0..count-1 moved right by `shift` (1-8) bits as one bit string;
 // zeros enter at the left and the bits pushed out of the last byte are lost.
+// Eight row bytes as one word, the first byte highest, as the bits run.
+std::uint64_t load_word(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) {
+        word = word << 8 | bytes[i];
+    }
+    return word;
+}
+
+void store_word(std::uint8_t* bytes, std::uint64_t word) {
+    for (int i = 7; i >= 0; --i) {
+        bytes[i] = static_cast<std::uint8_t>(word);
+        word >>= 8;
+    }
+}
+
+// Eight bytes at a time from the end, the byte before each word shifting
+// into it; then the first few one by one.
 void shift_row_right(RowBuffer* row, int count, int shift) {
     std::uint8_t* bytes = row->bytes;
-    for (int j = count - 1; j > 0; --j) {
+    int j = count - 1;
+    for (; j - 8 >= 0; j -= 8) {
+        const std::uint64_t before = bytes[j - 8];
+        store_word(bytes + j - 7, load_word(bytes + j - 7) >> shift | before << (64 - shift));
+    }
+    for (; j > 0; --j) {
         bytes[j] = static_cast<std::uint8_t>((bytes[j] >> shift) | (bytes[j - 1] << (8 - shift)));
     }
     bytes[0] = static_cast<std::uint8_t>(bytes[0] >> shift);
@@ -118,7 +141,11 @@ void shift_row_right(RowBuffer* row, int count, int shift) {
 // pushed out of the blank last column.
 void shift_row_left_one(RowBuffer* row, int width) {
     std::uint8_t* bytes = row->bytes;
-    for (int j = 0; j < width; ++j) {
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+        store_word(bytes + j, load_word(bytes + j) << 1 | bytes[j + 8] >> 7);
+    }
+    for (; j < width; ++j) {
         bytes[j] = static_cast<std::uint8_t>((bytes[j] << 1) | (bytes[j + 1] >> 7));
     }
 }
