@@ -230,32 +230,42 @@ void put_bits(std::uint8_t* row, int x, unsigned bits, const EightPixels& colour
     }
 }
 
-using RowCells = std::array<Cell, COLUMNS>;
+// The cells of one text row that show anything, in column order: on most
+// rows of a screen there are none or a few.
+struct RowCells {
+    std::array<Cell, COLUMNS> cells;
+    std::array<std::uint8_t, COLUMNS> columns;
+    int count = 0;
+};
 
-void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& cells) {
+void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& inked) {
+    inked.count = 0;
     for (int column = 0; column < COLUMNS; ++column) {
-        cells[static_cast<std::size_t>(column)] =
+        const Cell cell =
             cell_at(door, frame,
                     (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) %
                         TEXT_VRAM_CELLS);
+        if (cell.ink) {
+            const auto i = static_cast<std::size_t>(inked.count++);
+            inked.cells[i] = cell;
+            inked.columns[i] = static_cast<std::uint8_t>(column);
+        }
     }
 }
 
 // Raster line `line` of a text row over the graphics already in `pixels`.
-void draw_text_line(const TextFrame& frame, const RowCells& cells, int line, std::uint8_t* pixels) {
+void draw_text_line(const TextFrame& frame, const RowCells& inked, int line, std::uint8_t* pixels) {
     const bool underline_line = line == frame.layout.row_height - 1;
-    for (int column = 0; column < COLUMNS; ++column) {
-        const Cell& cell = cells[static_cast<std::size_t>(column)];
-        if (!cell.ink) {
-            continue;
-        }
+    for (int i = 0; i < inked.count; ++i) {
+        const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
+        const int x = inked.columns[static_cast<std::size_t>(i)] * 8;
         if (const std::uint8_t bits = cell_bits(frame, cell, line)) {
-            put_bits(pixels, column * 8, bits, cell.colour);
+            put_bits(pixels, x, bits, cell.colour);
         }
         // The underline runs 4 pixels late: the cell's pixels 4-7 and the
         // next cell's 0-3.
         if (cell.underline && underline_line) {
-            put_bits(pixels, column * 8 + 4, 0xFF, cell.colour);
+            put_bits(pixels, x + 4, 0xFF, cell.colour);
         }
     }
 }
@@ -286,18 +296,18 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     }
     const GraphicsFrame graphics = graphics_frame(door);
     const TextFrame text = text_frame(door);
-    RowCells cells;
+    RowCells inked;
     alignas(64) std::uint8_t line_pixels[ROW_BYTES];
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
         if (text.on) {
-            decode_row(door, text, row, cells);
+            decode_row(door, text, row, inked);
         }
         for (int line = 0; line < text.layout.row_height; ++line) {
             const int y = row * text.layout.row_height + line;
             draw_graphics_line(door, graphics, y, line_pixels);
             if (text.on) {
-                draw_text_line(text, cells, line, line_pixels);
+                draw_text_line(text, inked, line, line_pixels);
             }
             std::memcpy(rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES, line_pixels,
                         ROW_BYTES);
