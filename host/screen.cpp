@@ -41,7 +41,7 @@ Layout text_layout(const pc98::Display::State& display) {
 // The pixels are composed eight at a time as words, read in memory order.
 static_assert(std::endian::native == std::endian::little);
 
-// Two pixels' six bytes R, G, B, R, G, B in the low 48 bits of a word,
+// Two pixels' six bytes R, G, B, R, G, B in the first six bytes of a word,
 // keyed by their indices (left << 4 | right).
 using PairColours = std::array<std::uint64_t, 256>;
 
@@ -63,17 +63,15 @@ PairColours pair_colours(const pc98::PaletteEntries& palette) {
     return pairs;
 }
 
-// Eight pixels' 24 bytes from their indices, joined from four pairs into
-// three words.
+// Eight pixels' 24 bytes from their indices, a pair at a time: each store
+// writes two bytes past its pair, which the next store overwrites; the line
+// buffer has room for the last one's.
 void put_eight(std::uint8_t* p, const PairColours& pairs, std::uint64_t eight) {
     constexpr std::uint64_t EVEN = 0x00FF00FF00FF00FF;
     const std::uint64_t keys = (eight & EVEN) << 4 | ((eight >> 8) & EVEN);
-    const std::uint64_t a = pairs[keys & 0xFF];
-    const std::uint64_t b = pairs[(keys >> 16) & 0xFF];
-    const std::uint64_t c = pairs[(keys >> 32) & 0xFF];
-    const std::uint64_t d = pairs[keys >> 48];
-    const std::array<std::uint64_t, 3> words = {a | b << 48, b >> 16 | c << 32, c >> 32 | d << 16};
-    std::memcpy(p, words.data(), 24);
+    for (int pair = 0; pair < 4; ++pair) {
+        std::memcpy(p + pair * 6, &pairs[(keys >> (pair * 16)) & 0xFF], 8);
+    }
 }
 
 // What the graphics show on each raster line.
@@ -297,7 +295,7 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     const GraphicsFrame graphics = graphics_frame(door);
     const TextFrame text = text_frame(door);
     RowCells inked;
-    alignas(64) std::uint8_t line_pixels[ROW_BYTES];
+    alignas(64) std::uint8_t line_pixels[ROW_BYTES + 2]; // the last pair's spare bytes
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
         if (text.on) {
