@@ -4,7 +4,8 @@
 // font ROM, the program under a script, the --out PNG at the end.
 //
 //   DemoSession        examples/demo.script: the panel, three stamps.
-//   LongIdle/1         600 s waiting in the editor, then an empty line;
+//   LongIdle/1         through the option panel, 600 s waiting in the
+//                      editor, then an empty line;
 //                      idle skipping on. Real time is the baseline: the
 //                      goal is 30,000 times faster than real time.
 //   LongIdle/0         the same with idle skipping off, side by side.
@@ -22,6 +23,11 @@
 #include <string>
 
 namespace {
+
+// The option panel's three dialogs answered with OK (plain white text, no
+// shadow), leaving the program at its input line.
+constexpr const char* THROUGH_THE_PANEL =
+    "wait 500\nclick 376 184\nwait 300\nclick 376 184\nwait 400\n";
 
 std::string demo_script() {
     std::ifstream file(DEMO_SCRIPT);
@@ -63,8 +69,8 @@ void BM_DemoSession(benchmark::State& state) {
 BENCHMARK(BM_DemoSession)->Unit(benchmark::kMillisecond);
 
 void BM_LongIdle(benchmark::State& state) {
-    const host::Script script =
-        host::parse_script("wait 500\nwait 600000\nkey RETURN\n", "idle.script");
+    const host::Script script = host::parse_script(
+        std::string(THROUGH_THE_PANEL) + "wait 600000\nkey RETURN\n", "idle.script");
     pc98::Time total = 0;
     for (auto _ : state) {
         total += run_session(script, state.range(0) != 0);
