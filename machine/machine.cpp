@@ -151,28 +151,35 @@ void Machine::finish_call(std::uint8_t number, const Regs& called, const Regs& r
 // without skipping and makes its polls at the same times.
 void Machine::skip_idle_turns() {
     const Time turn = idle_watch_.turn_length();
-    if (turn <= 0) {
-        return;
+    if (turn <= 0 || !clock_.has_event()) {
+        return; // not a wait loop, or nothing will ever come: it spins on
     }
-    const auto target = [this, turn] {
-        if (!clock_.has_event()) {
-            return clock_.now(); // nothing will ever come: the loop spins on
-        }
-        return clock_.now() + (clock_.next_event_time() - 1 - clock_.now()) / turn * turn;
-    };
-    if (target() <= clock_.now()) {
+    const Time now = clock_.now();
+    Time until = last_turn_end_before(clock_.next_event_time(), turn);
+    if (until <= now) {
         return;
     }
     if (idle_hook_) {
         const std::uint64_t epoch = idle_watch_.epoch();
-        idle_hook_(clock_.now(), target());
+        idle_hook_(now, until);
         if (idle_watch_.epoch() != epoch) {
             return; // the host fed input: the next turn goes its own way
         }
+        // The host may have asked to be woken sooner.
+        until = std::min(until, last_turn_end_before(clock_.next_event_time(), turn));
+        if (until <= now) {
+            return;
+        }
     }
-    const Time skipped = target() - clock_.now();
-    clock_.advance_to(clock_.now() + skipped);
-    idle_watch_.shift(skipped);
+    clock_.advance_to(until);
+    idle_watch_.shift(until - now);
+}
+
+// The end of the last whole turn of `turn` from now that ends before
+// `event`: every poll of those turns passes with no event due.
+Time Machine::last_turn_end_before(Time event, Time turn) const {
+    const Time now = clock_.now();
+    return now + (event - 1 - now) / turn * turn;
 }
 
 FarPtr Machine::far_address(Routine routine) {

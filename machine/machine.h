@@ -203,6 +203,7 @@ private:
     [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
     void finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost);
     void skip_idle_turns();
+    Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
     void take_interrupts();
     void serve_interrupt(std::uint8_t vector);
