@@ -122,7 +122,9 @@ int mojistamp_main(int argc, char** argv, const Program& program) {
                 : "there is no display, so the run is headless and needs --script FILE");
     }
     try {
-        return run_headless(options, program, std::cout, std::cerr);
+        // A picture written to standard output leaves it to the picture.
+        std::ostream& dos_text = options.out == "-" ? std::cerr : std::cout;
+        return run_headless(options, program, dos_text, std::cerr);
     } catch (const InputError& error) {
         return bad_usage(error.message());
     } catch (const std::exception& error) {

@@ -98,7 +98,9 @@ TEST_F(EndToEnd, AnIndexedPictureComesBackWithItsIndicesPaletteAndPlanes) {
         mojistamp("--headless --no-mouse --script S.script --picture P.png --out O.png "
                   "--dump-planes D.bin");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "マウス使用不可");
+    // The console's key-line switch before it is taken out, and the
+    // message ends its line.
+    EXPECT_EQ(run.out, "マウス使用不可\n");
 
     const fixtures::ReadPng out = fixtures::read_png(fixtures::read_file((dir / "O.png").string()));
     EXPECT_EQ(out.width, 640);
