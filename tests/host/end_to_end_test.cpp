@@ -63,6 +63,13 @@ protected:
         return names;
     }
 
+    // The planes as the built-in picture leaves them: without a mouse the
+    // program ends before it draws anything.
+    Bytes untouched_planes() {
+        mojistamp("--no-mouse --dump-planes untouched.bin --stamp 0,0,a");
+        return fixtures::read_file((dir / "untouched.bin").string());
+    }
+
     fs::path dir;
 };
 
@@ -172,8 +179,9 @@ TEST_F(EndToEnd, WithADisplayTheWindowIsNotBuiltYet) {
     write("good.script", "wait 1\n");
     const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:99");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              "mojistamp: the window is not built yet; run with --headless --script FILE\n");
+    EXPECT_EQ(
+        run.err,
+        "mojistamp: the window is not built yet; run with --headless --script FILE or --stamp\n");
     EXPECT_FALSE(fs::exists(dir / "O.png"));
 }
 
@@ -228,13 +236,106 @@ TEST_F(EndToEnd, TheSameRunTwiceWritesTheSameFiles) {
     }
 }
 
-TEST_F(EndToEnd, HelpListsTheKeyNames) {
+TEST_F(EndToEnd, HelpStartsWithTheUsageLinesAndListsTheKeyNames) {
     const Outcome run = mojistamp("--help");
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: mojistamp --headless --script FILE [OPTIONS]\n"
+                            "       mojistamp --stamp X,Y,TEXT",
+                            0),
+              0u)
+        << run.out;
     for (const char* name : {"ROLLDOWN", "HOMECLR", "KP0..KP9", "F1..F10", "GRPH"}) {
         EXPECT_NE(run.out.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(mojistamp("--version").out.rfind("mojistamp ", 0), 0u);
+}
+
+int colour_at(const Bytes& planes, int x, int y) {
+    int colour = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        if (planes[plane * 32000 + y * 80 + x / 8] & (0x80 >> (x % 8))) {
+            colour |= 1 << plane;
+        }
+    }
+    return colour;
+}
+
+TEST_F(EndToEnd, StampIsTheSessionAPersonClickingAndTypingGoesThrough) {
+    // The same style chosen by hand: each click somewhere on its button,
+    // with time to spare around every dialog.
+    write("S.script", R"(wait 800
+# text colour 14: row 2, the seventh button; OK
+click 360 220
+wait 300
+click 380 180
+wait 600
+# double width, half height, shadow, bold; OK
+click 310 200
+wait 300
+click 274 214
+wait 300
+click 350 198
+wait 300
+click 346 218
+wait 300
+click 380 180
+wait 600
+# shadow colour 2: row 1, the third button; OK
+click 292 196
+wait 300
+click 380 180
+wait 1000
+type "Ab 漢字"
+move 100 50
+key RETURN
+wait 500
+type "ｶﾅ,"
+move 300 200
+key RETURN
+wait 500
+key RETURN
+)");
+    const Outcome scripted = mojistamp("--headless --script S.script --dump-planes scripted.bin");
+    ASSERT_EQ(scripted.status, 0) << scripted.err;
+    const Outcome stamped =
+        mojistamp("--stamp '100,50,Ab 漢字' --stamp 300,200,ｶﾅ, --color 14 --width double "
+                  "--height half --bold --shadow 2 --dump-planes stamped.bin");
+    ASSERT_EQ(stamped.status, 0) << stamped.err;
+    EXPECT_EQ(stamped.err, "");
+    const Bytes planes = fixtures::read_file((dir / "stamped.bin").string());
+    EXPECT_EQ(planes, fixtures::read_file((dir / "scripted.bin").string()));
+    EXPECT_NE(planes, untouched_planes());
+}
+
+TEST_F(EndToEnd, AStampsTopLeftIsThePointersTip) {
+    const Bytes before = untouched_planes();
+    const Outcome run = mojistamp("--stamp 100,50,I --dump-planes D.bin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes after = fixtures::read_file((dir / "D.bin").string());
+    // One character and the blank column after it: 16 x 16 pixels in
+    // colour 15 from the pointer's position, nothing outside them.
+    int changed = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (colour_at(before, x, y) == colour_at(after, x, y)) {
+                continue;
+            }
+            ++changed;
+            EXPECT_TRUE(x >= 100 && x < 116 && y >= 50 && y < 66) << x << ", " << y;
+            EXPECT_EQ(colour_at(after, x, y), 15) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(changed, 10);
+}
+
+TEST_F(EndToEnd, TheTerminalGetsNoEscapeByte) {
+    const Outcome run = mojistamp("--stamp 1,1,a");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The program's only DOS output, the key-line switch, is taken out.
+    EXPECT_EQ(run.out, "");
+    const Outcome no_mouse = mojistamp("--no-mouse --stamp 1,1,a");
+    EXPECT_EQ(no_mouse.out, "マウス使用不可\n");
+    EXPECT_EQ(no_mouse.err, "mojistamp: the program ended before the last --stamp was typed\n");
 }
 
 } // namespace
