@@ -1,4 +1,5 @@
 // The `mojistamp` command run as a user runs it, on real scripts and files.
+#include "host/cli.h"
 #include "png_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,35 @@ TEST_F(EndToEnd, TheTerminalGetsNoEscapeByte) {
     const Outcome no_mouse = mojistamp("--no-mouse --stamp 1,1,a");
     EXPECT_EQ(no_mouse.out, "マウス使用不可\n");
     EXPECT_EQ(no_mouse.err, "mojistamp: the program ended before the last --stamp was typed\n");
+}
+
+TEST_F(EndToEnd, InstallingGivesTheCommandAndItsManualPage) {
+    const fs::path prefix = dir / "prefix";
+    const std::string install = "cmake --install '" + std::string(MOJISTAMP_BUILD_DIR) +
+                                "' --prefix '" + prefix.string() + "' > '" +
+                                (dir / "install.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << text_of(dir / "install.txt");
+    const fs::path command = prefix / "bin" / "mojistamp";
+    ASSERT_TRUE(fs::exists(command));
+    const std::string version =
+        "'" + command.string() + "' --version > '" + (dir / "version.txt").string() + "'";
+    ASSERT_EQ(std::system(version.c_str()), 0);
+    EXPECT_EQ(text_of(dir / "version.txt").rfind("mojistamp ", 0), 0u);
+
+    const fs::path page = prefix / "share" / "man" / "man1" / "mojistamp.1";
+    ASSERT_TRUE(fs::exists(page));
+    const std::string text = text_of(page);
+    EXPECT_EQ(text.rfind(".TH MOJISTAMP 1", 0), 0u);
+    // Every option of --help has its entry, in roff's minus signs.
+    for (const host::OptionHelp& option : host::option_help()) {
+        std::string name;
+        for (const char c : std::string(option.name)) {
+            name += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        const std::string entry =
+            option.value ? ".TP\n.BI " + name + " " : ".TP\n.B " + name + "\n";
+        EXPECT_NE(text.find(entry), std::string::npos) << option.name;
+    }
 }
 
 } // namespace
