@@ -164,6 +164,8 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
         {"--headless --script good.script --timeout -5", "mojistamp: --timeout"},
         {"--headless --script good.script --bogus", "mojistamp: "},
         {"--headless", "mojistamp: --headless requires --script FILE"},
+        {"--stamp 700,0,a", "mojistamp: --stamp: X must be 0 to 639, not \"700\""},
+        {"--stamp 0,0,☃", "mojistamp: --stamp: the character \"☃\" has no Shift-JIS code"},
     };
     for (const Case& c : cases) {
         const Outcome run = mojistamp(std::string(c.arguments) + " --out O.png --dump-text T.bin");
