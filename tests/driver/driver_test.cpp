@@ -3,6 +3,7 @@
 // or ends.
 #include "driver/driver.h"
 #include "host/session.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,15 +91,6 @@ std::vector<std::uint16_t> cells_of(const std::string& utf8) {
 
 class Driver : public ::testing::Test {
 protected:
-    Driver() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) /
-              ("mojistamp_driver_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Driver() override { fs::remove_all(dir); }
-
     // Runs the session headless on the built-in picture, in `dir`.
     int run(const std::string& script, bool mouse = true) {
         std::ofstream(dir / "session.script") << script;
@@ -117,7 +108,8 @@ protected:
     std::string file(const std::string& name) const { return read_file(dir / name); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir;
+    test_support::TempFolder folder{"mojistamp_driver"};
+    const fs::path& dir = folder.path();
     std::ostringstream out;
 };
 
