@@ -1,5 +1,7 @@
 // The `mojistamp` command run as a user runs it, on real scripts and files.
 #include "host/cli.h"
+#include "host/encoding.h"
+#include "host/font_rom.h"
 #include "png_fixtures.h"
 #include "tests/support/temp_folder.h"
 
@@ -359,6 +361,139 @@ TEST_F(EndToEnd, InstallingGivesTheCommandAndItsManualPage) {
         const std::string entry =
             option.value ? ".TP\n.BI " + name + " " : ".TP\n.B " + name + "\n";
         EXPECT_NE(text.find(entry), std::string::npos) << option.name;
+    }
+}
+
+// The pixels a kanji stamp sets, worked out from the font ROM image apart
+// from the program: each glyph row a string of pixels (16 a kanji, and the
+// 8 of the blank column after the text), made bold, scaled, and put at the
+// pointer, the shadow one pixel right and down and the text over it.
+struct ModelStyle {
+    int colour;
+    int width; // 0 half, 1 normal, 2 double
+    int height;
+    bool bold;
+    int shadow; // -1: none
+};
+
+using PixelRow = std::vector<bool>;
+
+std::vector<PixelRow> glyph_rows(const pc98::FontRom& rom, const std::string& utf8) {
+    std::vector<PixelRow> rows(16);
+    const auto characters = host::utf8_characters(utf8);
+    for (std::string_view character : *characters) {
+        const std::string sjis = *host::shift_jis_of(character);
+        const int s1 = static_cast<std::uint8_t>(sjis[0]);
+        const int s2 = static_cast<std::uint8_t>(sjis[1]);
+        // Shift-JIS to JIS X 0208.
+        int j1 = (s1 - (s1 >= 0xE0 ? 0xB0 : 0x70)) * 2;
+        int j2 = s2;
+        if (s2 < 0x9F) {
+            j1 -= 1;
+            j2 -= s2 >= 0x80 ? 0x20 : 0x1F;
+        } else {
+            j2 -= 0x7E;
+        }
+        const std::size_t cell = 0x1800 + (j1 - 0x21) * 0xC00 + (j2 - 0x20) * 0x20;
+        for (int r = 0; r < 16; ++r) {
+            for (int half = 0; half < 2; ++half) {
+                const std::uint8_t bits = rom[cell + half * 16 + r];
+                for (int bit = 7; bit >= 0; --bit) {
+                    rows[r].push_back((bits >> bit) & 1);
+                }
+            }
+        }
+    }
+    for (PixelRow& row : rows) {
+        row.resize(row.size() + 8, false);
+    }
+    return rows;
+}
+
+std::vector<PixelRow> styled_rows(std::vector<PixelRow> rows, const ModelStyle& style) {
+    if (style.height == 0) {
+        std::vector<PixelRow> halved;
+        for (std::size_t r = 0; r < rows.size(); r += 2) {
+            PixelRow both = rows[r];
+            for (std::size_t i = 0; i < both.size(); ++i) {
+                both[i] = both[i] || rows[r + 1][i];
+            }
+            halved.push_back(both);
+        }
+        rows = halved;
+    }
+    for (PixelRow& row : rows) {
+        if (style.bold || style.width == 0) {
+            for (std::size_t i = row.size() - 1; i > 0; --i) {
+                row[i] = row[i] || row[i - 1];
+            }
+        }
+        PixelRow scaled;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (style.width == 2) {
+                scaled.insert(scaled.end(), {row[i], row[i]});
+            } else if (style.width == 1 || i % 2 == 1) {
+                scaled.push_back(row[i]); // half width keeps the right pixel of a pair
+            }
+        }
+        row = scaled;
+    }
+    if (style.height == 2) {
+        std::vector<PixelRow> doubled;
+        for (const PixelRow& row : rows) {
+            doubled.insert(doubled.end(), {row, row});
+        }
+        rows = doubled;
+    }
+    return rows;
+}
+
+void set_pixel(Bytes& planes, int x, int y, int colour) {
+    for (int plane = 0; plane < 4; ++plane) {
+        std::uint8_t& byte = planes[plane * 32000 + y * 80 + x / 8];
+        const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+        byte = static_cast<std::uint8_t>(((colour >> plane) & 1) ? byte | bit : byte & ~bit);
+    }
+}
+
+void stamp_model(Bytes& planes, const std::vector<PixelRow>& rows, int x, int y,
+                 const ModelStyle& style) {
+    for (int pass = style.shadow < 0 ? 1 : 0; pass < 2; ++pass) {
+        const int offset = pass == 0 ? 1 : 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                if (rows[r][i]) {
+                    set_pixel(planes, x + offset + static_cast<int>(i),
+                              y + offset + static_cast<int>(r),
+                              pass == 0 ? style.shadow : style.colour);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(EndToEnd, StampLeavesThePixelsTheFontRomAndTheStyleGive) {
+    const pc98::FontRom rom = host::build_font_rom();
+    struct Case {
+        const char* options;
+        ModelStyle style;
+    };
+    const Case cases[] = {
+        {"", {15, 1, 1, false, -1}},
+        {"--color 4 --width double --height double --bold --shadow 9", {4, 2, 2, true, 9}},
+        {"--color 0 --width half --height half", {0, 0, 0, false, -1}},
+        {"--color 10 --width double --shadow 0", {10, 2, 1, false, 0}},
+    };
+    const Bytes untouched = untouched_planes();
+    for (const Case& c : cases) {
+        const Outcome run = mojistamp(std::string("--stamp 101,60,漢字を押す --stamp 203,300,永 ") +
+                                      c.options + " --dump-planes D.bin");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Bytes expected = untouched;
+        stamp_model(expected, styled_rows(glyph_rows(rom, "漢字を押す"), c.style), 101, 60,
+                    c.style);
+        stamp_model(expected, styled_rows(glyph_rows(rom, "永"), c.style), 203, 300, c.style);
+        EXPECT_TRUE(fixtures::read_file((dir / "D.bin").string()) == expected) << c.options;
     }
 }
 
