@@ -30,7 +30,8 @@ void write_outputs(const Options& options, const pc98::HostDoor& door) {
 
 int run_headless(const Options& options, const Program& program, std::ostream& out,
                  std::ostream& err) {
-    const Script script = load_script(options.script);
+    const Script script = options.stamps.empty() ? load_script(options.script)
+                                                 : stamp_session(options.stamps, options.style);
     pc98::MachineConfig config;
     config.font_rom =
         options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
@@ -55,7 +56,9 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
 
     if (end.ended) {
         const std::size_t skipped = script.commands.size() - runner.started();
-        if (skipped > 0) {
+        if (skipped > 0 && !options.stamps.empty()) {
+            err << "mojistamp: the program ended before the last --stamp was typed\n";
+        } else if (skipped > 0) {
             err << "mojistamp: the program ended; " << skipped << " script command"
                 << (skipped == 1 ? "" : "s") << " not run\n";
         }
