@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The 20-stamp batch run side by side with ImageMagick: mojistamp stamping
-# 20 strings (ASCII and kanji, one script) on a 640 x 400 picture and writing
+# 20 strings (ASCII and kanji, one --stamp each) on a 640 x 400 picture and writing
 # the --out PNG, against ImageMagick's convert drawing the same 20 strings
 # with 20 -annotate's in a kanji-capable TrueType font on the same picture.
-# Each is a whole process; the figure is CPU time (user + system), the runs
-# taken in turns so that both see the same machine.
+# Each is a whole process (mojistamp with 20 --stamp options); the figure is
+# CPU time (user + system), the runs taken in turns so that both see the
+# same machine.
 #
 #   bench/batch.sh [BUILD_DIR [PICTURE [RUNS]]]
 #
@@ -62,18 +63,14 @@ for i in $(seq -w 1 20); do
     fi
 done
 
-script=$work/batch.script
+stamps=()
 annotate=()
-# Through the option panel first: yellow text (colour 7), then OK on the
-# size and decoration dialog, which leaves the plain size and no shadow.
-printf 'wait 500\nclick 376 200\nclick 376 184\nwait 300\nclick 376 184\nwait 400\n' > "$script"
 for i in "${!texts[@]}"; do
     x=$((16 + (i % 2) * 320))
     y=$((8 + (i / 2) * 38))
-    printf 'move %d %d\ntype "%s"\nkey RETURN\n' "$x" "$y" "${texts[$i]}" >> "$script"
+    stamps+=(--stamp "$x,$y,${texts[$i]}")
     annotate+=(-annotate "+$x+$((y + 16))" "${texts[$i]}")
 done
-printf 'key RETURN\n' >> "$script" # an empty line ends the program
 
 # CPU seconds (user + system) of one command, its output thrown away.
 cpu_of() {
@@ -83,8 +80,10 @@ cpu_of() {
     awk '{ printf "%.3f", $1 + $2 }' <<< "$times"
 }
 
+# --stamp answers the option panel and types each text as a user would;
+# colour 7 is the built-in picture's pale yellow.
 run_mojistamp() {
-    "$mojistamp" --headless --script "$script" --picture "$picture" --out "$work/mojistamp.png"
+    "$mojistamp" "${stamps[@]}" --color 7 --picture "$picture" --out "$work/mojistamp.png"
 }
 run_convert() {
     "$convert" "$picture" -font "$font" -pointsize 16 -fill yellow "${annotate[@]}" \
