@@ -41,67 +41,16 @@ Layout text_layout(const pc98::Display::State& display) {
 // The pixels are composed eight at a time as words, read in memory order.
 static_assert(std::endian::native == std::endian::little);
 
-// Two pixels' six bytes R, G, B, R, G, B in the first six bytes of a word,
-// keyed by their indices (left << 4 | right).
-using PairColours = std::array<std::uint64_t, 256>;
-
-PairColours pair_colours(const pc98::PaletteEntries& palette) {
-    PairColours pairs{};
-    for (std::size_t key = 0; key < pairs.size(); ++key) {
-        const pc98::Grb4& left = palette[key >> 4];
-        const pc98::Grb4& right = palette[key & 15];
-        const std::array<std::uint8_t, 8> bytes = {to_8bit(left.red),
-                                                   to_8bit(left.green),
-                                                   to_8bit(left.blue),
-                                                   to_8bit(right.red),
-                                                   to_8bit(right.green),
-                                                   to_8bit(right.blue),
-                                                   0,
-                                                   0};
-        pairs[key] = std::bit_cast<std::uint64_t>(bytes);
-    }
-    return pairs;
-}
-
-// Eight pixels' 24 bytes from their indices, a pair at a time: each store
-// writes two bytes past its pair, which the next store overwrites; the line
-// buffer has room for the last one's.
-void put_eight(std::uint8_t* p, const PairColours& pairs, std::uint64_t eight) {
-    constexpr std::uint64_t EVEN = 0x00FF00FF00FF00FF;
-    const std::uint64_t keys = (eight & EVEN) << 4 | ((eight >> 8) & EVEN);
-    for (int pair = 0; pair < 4; ++pair) {
-        std::memcpy(p + pair * 6, &pairs[(keys >> (pair * 16)) & 0xFF], 8);
-    }
-}
-
-// What the graphics show on each raster line.
-struct GraphicsFrame {
-    bool on;
-    bool fourth_plane; // in 8-colour mode the fourth plane takes no part
-    PairColours pairs;
-};
-
-GraphicsFrame graphics_frame(const pc98::HostDoor& door) {
-    const pc98::Display::State& display = door.display();
-    return {display.graphics_on, display.colour16, pair_colours(door.palette())};
-}
-
-void draw_graphics_line(const pc98::HostDoor& door, const GraphicsFrame& frame, int y,
-                        std::uint8_t* line) {
-    if (!frame.on) {
-        std::memset(line, 0, ROW_BYTES);
-        return;
-    }
-    const std::uint8_t* plane[4];
-    for (int k = 0; k < 4; ++k) {
-        plane[k] = plane_row(door, k, y);
-    }
-    for (int byte = 0; byte < PLANE_ROW_BYTES; ++byte) {
-        const std::uint64_t eight = eight_indices(plane[0][byte], plane[1][byte], plane[2][byte],
-                                                  frame.fourth_plane ? plane[3][byte] : 0);
-        put_eight(line + byte * 24, frame.pairs, eight);
-    }
-}
+// A line is composed as colour indices, one byte a pixel, the text already
+// laid over the graphics, and only then turned into RGB. Indices 0-15 are
+// the palette's; the text's eight pure colours follow as TEXT_INDEX +
+// attribute bits 7-5, TEXT_INDEX itself being black, which also stands for
+// the graphics switched off. Five bits hold every index.
+constexpr std::uint8_t TEXT_INDEX = 16;
+constexpr std::uint8_t BLACK_INDEX = TEXT_INDEX;
+constexpr std::size_t INDEX_COUNT = 24;
+constexpr int INDEX_BITS = 5;
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101;
 
 // Text colours are pure: attribute bits 5, 6, 7 are blue, red, green.
 Rgb8 text_colour(std::uint8_t attribute) {
@@ -110,34 +59,173 @@ Rgb8 text_colour(std::uint8_t attribute) {
             static_cast<std::uint8_t>(attribute & 0x20 ? 255 : 0)};
 }
 
-// Eight pixels' 24 bytes as three words, for the pixels a cell line lights.
-using EightPixels = std::array<std::uint64_t, 3>;
+std::uint8_t text_index(std::uint8_t attribute) {
+    return static_cast<std::uint8_t>(TEXT_INDEX + (attribute >> 5));
+}
 
-// For each set bit of a line's byte, its pixel's three bytes all ones.
-constexpr std::array<EightPixels, 256> PIXEL_MASKS = [] {
-    std::array<EightPixels, 256> table{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        std::array<std::uint8_t, 24> bytes{};
-        for (int i = 0; i < 8; ++i) {
-            if (bits & (0x80u >> i)) {
-                for (int c = 0; c < 3; ++c) {
-                    bytes[static_cast<std::size_t>(i * 3 + c)] = 0xFF;
-                }
-            }
+std::array<Rgb8, INDEX_COUNT> index_colours(const pc98::PaletteEntries& palette) {
+    std::array<Rgb8, INDEX_COUNT> colours{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[i] = {to_8bit(palette[i].red), to_8bit(palette[i].green), to_8bit(palette[i].blue)};
+    }
+    for (unsigned bits = 0; bits < 8; ++bits) {
+        colours[TEXT_INDEX + bits] = text_colour(static_cast<std::uint8_t>(bits << 5));
+    }
+    return colours;
+}
+
+// Two pixels' six bytes R, G, B, R, G, B in the first six bytes of a word,
+// keyed by their indices (left << 5 | right).
+using PairColours = std::array<std::uint64_t, std::size_t{1} << (2 * INDEX_BITS)>;
+
+PairColours pair_colours(const pc98::PaletteEntries& palette) {
+    const std::array<Rgb8, INDEX_COUNT> colours = index_colours(palette);
+    PairColours pairs{};
+    for (std::size_t left = 0; left < INDEX_COUNT; ++left) {
+        for (std::size_t right = 0; right < INDEX_COUNT; ++right) {
+            const Rgb8 l = colours[left];
+            const Rgb8 r = colours[right];
+            const std::array<std::uint8_t, 8> bytes = {l.r, l.g, l.b, r.r, r.g, r.b, 0, 0};
+            pairs[left << INDEX_BITS | right] = std::bit_cast<std::uint64_t>(bytes);
         }
-        table[bits] = std::bit_cast<EightPixels>(bytes);
+    }
+    return pairs;
+}
+
+// The same pairs keyed straight by their plane bits: two bits of each
+// plane, the left pixel's the higher, plane 0's the lowest two bits of the
+// key. On lines without text a pixel pair's colour is then one lookup from
+// its plane bits.
+using PlanePairColours = std::array<std::uint64_t, 256>;
+
+PlanePairColours plane_pair_colours(const PairColours& pairs, bool graphics_on) {
+    PlanePairColours by_planes{};
+    for (unsigned key = 0; key < by_planes.size(); ++key) {
+        unsigned left = 0;
+        unsigned right = 0;
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            left |= ((key >> (2 * plane + 1)) & 1) << plane;
+            right |= ((key >> (2 * plane)) & 1) << plane;
+        }
+        // Graphics switched off show black whatever the planes hold.
+        if (!graphics_on) {
+            left = right = BLACK_INDEX;
+        }
+        by_planes[key] = pairs[left << INDEX_BITS | right];
+    }
+    return by_planes;
+}
+
+// A plane byte's four pixel pairs in four bytes, the leftmost pair first,
+// each pair's two bits in the low bits of its byte, the left pixel's higher.
+// Shifting by 2k places plane k's bits in a plane pair key.
+constexpr std::array<std::uint32_t, 256> PAIR_SPREAD = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            table[value] |= ((value >> (6 - 2 * pair)) & 3) << (8 * pair);
+        }
     }
     return table;
 }();
 
-EightPixels eight_of(Rgb8 colour) {
-    std::array<std::uint8_t, 24> bytes{};
-    for (std::size_t i = 0; i < 8; ++i) {
-        bytes[i * 3] = colour.r;
-        bytes[i * 3 + 1] = colour.g;
-        bytes[i * 3 + 2] = colour.b;
+// Eight pixels' 24 bytes, a pair at a time: each store writes two bytes past
+// its pair, which the next store overwrites, so `p` needs room for 26 bytes.
+template <typename Table>
+void put_pairs(std::uint8_t* p, const Table& pairs, std::uint64_t keys, int key_bits) {
+    for (int pair = 0; pair < 4; ++pair) {
+        std::memcpy(p + pair * 6, &pairs[(keys >> (pair * key_bits)) & (pairs.size() - 1)], 8);
     }
-    return std::bit_cast<EightPixels>(bytes);
+}
+
+// From eight indices, one a byte.
+void put_eight(std::uint8_t* p, const PairColours& pairs, std::uint64_t eight) {
+    constexpr std::uint64_t EVEN = 0x00FF00FF00FF00FF;
+    put_pairs(p, pairs, (eight & EVEN) << INDEX_BITS | ((eight >> 8) & EVEN), 16);
+}
+
+// From the four plane bytes that hold them.
+void put_eight_from_planes(std::uint8_t* p, const PlanePairColours& pairs,
+                           const std::uint8_t bytes[4]) {
+    const std::uint32_t keys = PAIR_SPREAD[bytes[0]] | PAIR_SPREAD[bytes[1]] << 2 |
+                               PAIR_SPREAD[bytes[2]] << 4 | PAIR_SPREAD[bytes[3]] << 6;
+    put_pairs(p, pairs, keys, 8);
+}
+
+// What the graphics show on each raster line.
+struct GraphicsFrame {
+    bool on;
+    bool fourth_plane; // in 8-colour mode the fourth plane takes no part
+    PairColours pairs;
+    PlanePairColours plane_pairs;
+};
+
+GraphicsFrame graphics_frame(const pc98::HostDoor& door) {
+    const pc98::Display::State& display = door.display();
+    const PairColours pairs = pair_colours(door.palette());
+    return {display.graphics_on, display.colour16, pairs,
+            plane_pair_colours(pairs, display.graphics_on)};
+}
+
+// The text's pixels on one raster line: FFh in `lit` where it lights a
+// pixel, and the index it lights it with. The spare word past the line
+// takes what the last cell's underline would draw off the screen.
+struct TextLine {
+    std::array<std::uint8_t, SCREEN_WIDTH + 8> lit;
+    std::array<std::uint8_t, SCREEN_WIDTH + 8> index;
+};
+
+// Each set bit of `bits` lights its pixel from `at` on with `index`; blended
+// by masks rather than tested bit by bit, as glyph bits follow no pattern a
+// branch could guess.
+void light(TextLine& text, std::size_t at, unsigned bits, std::uint8_t index) {
+    const std::uint64_t mask = PLANE_SPREAD[bits & 0xFF] * 0xFF;
+    std::uint64_t lit;
+    std::uint64_t indices;
+    std::memcpy(&lit, &text.lit[at], 8);
+    std::memcpy(&indices, &text.index[at], 8);
+    lit |= mask;
+    indices = (indices & ~mask) | (index * EVERY_BYTE & mask);
+    std::memcpy(&text.lit[at], &lit, 8);
+    std::memcpy(&text.index[at], &indices, 8);
+}
+
+// Eight pixels of a line at `byte` into `p`. Where the text lights any of
+// them they are composed as indices with the text laid over; elsewhere
+// straight from the plane bits.
+template <bool WITH_TEXT>
+void draw_eight(const std::uint8_t* const plane[4], std::uint64_t base, const GraphicsFrame& frame,
+                const TextLine& text, int byte, std::uint8_t* p) {
+    const std::uint8_t bytes[4] = {plane[0][byte], plane[1][byte], plane[2][byte], plane[3][byte]};
+    if constexpr (WITH_TEXT) {
+        const auto at = static_cast<std::size_t>(byte * 8);
+        std::uint64_t lit;
+        std::memcpy(&lit, &text.lit[at], 8);
+        if (lit) {
+            std::uint64_t indices;
+            std::memcpy(&indices, &text.index[at], 8);
+            const std::uint64_t eight =
+                eight_indices(bytes[0], bytes[1], bytes[2], bytes[3]) | base;
+            put_eight(p, frame.pairs, (eight & ~lit) | (indices & lit));
+            return;
+        }
+    }
+    put_eight_from_planes(p, frame.plane_pairs, bytes);
+}
+
+// One raster line of the graphics, with the text's pixels over them when
+// the row has any, into the frame's row `out`.
+template <bool WITH_TEXT>
+void draw_line(const std::uint8_t* const plane[4], std::uint64_t base, const GraphicsFrame& frame,
+               const TextLine& text, std::uint8_t* out) {
+    // The last eight go through a spare buffer so that no store runs past
+    // the row.
+    constexpr int LAST = PLANE_ROW_BYTES - 1;
+    std::uint8_t last[32];
+    for (int byte = 0; byte < PLANE_ROW_BYTES; ++byte) {
+        draw_eight<WITH_TEXT>(plane, base, frame, text, byte, byte < LAST ? out + byte * 24 : last);
+    }
+    std::memcpy(out + LAST * 24, last, 24);
 }
 
 struct TextFrame {
@@ -161,8 +249,8 @@ struct Cell {
     std::uint8_t vertical_line;
     bool cursor; // the hardware cursor sits on it
     bool underline;
-    bool ink; // lights a pixel on some line
-    EightPixels colour;
+    bool ink;           // lights a pixel on some line
+    std::uint8_t index; // its colour
 };
 
 Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index) {
@@ -187,7 +275,7 @@ Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t ind
     // A blank cell without lines, cursor or reverse leaves the graphics as
     // they are: most of a screen.
     cell.ink = cell.glyph || cell.reverse || cell.vertical_line || cell.cursor || cell.underline;
-    cell.colour = eight_of(text_colour(attribute));
+    cell.index = text_index(attribute);
     return cell;
 }
 
@@ -202,30 +290,6 @@ std::uint8_t cell_bits(const TextFrame& frame, const Cell& cell, int line) {
         bits = static_cast<std::uint8_t>(~bits);
     }
     return bits | cell.vertical_line;
-}
-
-// The lit pixels of eight from x take the colour; the others stay. Blended
-// by masks rather than tested bit by bit, as glyph bits follow no pattern
-// a branch could guess.
-void put_bits(std::uint8_t* row, int x, unsigned bits, const EightPixels& colour) {
-    if (x + 8 > SCREEN_WIDTH) {
-        bits &= 0xFFu << (x + 8 - SCREEN_WIDTH);
-        std::array<std::uint8_t, 24> lit = std::bit_cast<std::array<std::uint8_t, 24>>(colour);
-        for (int i = 0; i < SCREEN_WIDTH - x; ++i) {
-            if (bits & (0x80u >> i)) {
-                std::memcpy(row + (x + i) * 3, &lit[static_cast<std::size_t>(i * 3)], 3);
-            }
-        }
-        return;
-    }
-    const EightPixels& mask = PIXEL_MASKS[bits & 0xFF];
-    std::uint8_t* p = row + x * 3;
-    for (std::size_t word = 0; word < 3; ++word) {
-        std::uint64_t old;
-        std::memcpy(&old, p + word * 8, 8);
-        const std::uint64_t blended = (old & ~mask[word]) | (colour[word] & mask[word]);
-        std::memcpy(p + word * 8, &blended, 8);
-    }
 }
 
 // The cells of one text row that show anything, in column order: on most
@@ -251,19 +315,29 @@ void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, Row
     }
 }
 
-// Raster line `line` of a text row over the graphics already in `pixels`.
-void draw_text_line(const TextFrame& frame, const RowCells& inked, int line, std::uint8_t* pixels) {
+// The text's pixels on raster line `line` of a row. Each cell covers its
+// own eight pixels, so its word is simply stored, except on the underline's
+// line where an underline reaches into the next cell, whose own pixels are
+// then laid over it.
+void draw_text_line(const TextFrame& frame, const RowCells& inked, int line, TextLine& text) {
+    text.lit.fill(0);
     const bool underline_line = line == frame.layout.row_height - 1;
     for (int i = 0; i < inked.count; ++i) {
         const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
-        const int x = inked.columns[static_cast<std::size_t>(i)] * 8;
-        if (const std::uint8_t bits = cell_bits(frame, cell, line)) {
-            put_bits(pixels, x, bits, cell.colour);
+        const auto at = static_cast<std::size_t>(inked.columns[static_cast<std::size_t>(i)] * 8);
+        const std::uint8_t bits = cell_bits(frame, cell, line);
+        if (!underline_line) {
+            const std::uint64_t lit = PLANE_SPREAD[bits] * 0xFF;
+            const std::uint64_t indices = cell.index * EVERY_BYTE;
+            std::memcpy(&text.lit[at], &lit, 8);
+            std::memcpy(&text.index[at], &indices, 8);
+            continue;
         }
+        light(text, at, bits, cell.index);
         // The underline runs 4 pixels late: the cell's pixels 4-7 and the
         // next cell's 0-3.
-        if (cell.underline && underline_line) {
-            put_bits(pixels, x + 4, 0xFF, cell.colour);
+        if (cell.underline) {
+            light(text, at + 4, 0xFF, cell.index);
         }
     }
 }
@@ -284,8 +358,8 @@ TextFrame text_frame(const pc98::HostDoor& door) {
 
 } // namespace
 
-// Line by line, each composed in a buffer that stays in the processor's
-// nearest cache, graphics first and the text over them, then copied out.
+// Line by line straight into the frame, the text of a row decoded once for
+// all its lines, and laid over the graphics only on rows that show some.
 void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     rgb.resize(FRAME_BYTES);
     if (!(door.display().mode_ff1 & 0x80)) {
@@ -294,21 +368,32 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     }
     const GraphicsFrame graphics = graphics_frame(door);
     const TextFrame text = text_frame(door);
+    // Graphics switched off read as black; a plane that takes no part reads
+    // as zeros.
+    static constexpr std::array<std::uint8_t, PLANE_ROW_BYTES> NO_PLANE{};
+    const std::uint64_t base = graphics.on ? 0 : BLACK_INDEX * EVERY_BYTE;
     RowCells inked;
-    alignas(64) std::uint8_t line_pixels[ROW_BYTES + 2]; // the last pair's spare bytes
+    TextLine text_line{};
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
+        inked.count = 0;
         if (text.on) {
             decode_row(door, text, row, inked);
         }
         for (int line = 0; line < text.layout.row_height; ++line) {
             const int y = row * text.layout.row_height + line;
-            draw_graphics_line(door, graphics, y, line_pixels);
-            if (text.on) {
-                draw_text_line(text, inked, line, line_pixels);
+            const std::uint8_t* plane[4];
+            for (int k = 0; k < 4; ++k) {
+                const bool shown = graphics.on && (k < 3 || graphics.fourth_plane);
+                plane[k] = shown ? plane_row(door, k, y) : NO_PLANE.data();
             }
-            std::memcpy(rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES, line_pixels,
-                        ROW_BYTES);
+            std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES;
+            if (inked.count == 0) {
+                draw_line<false>(plane, base, graphics, text_line, out);
+            } else {
+                draw_text_line(text, inked, line, text_line);
+                draw_line<true>(plane, base, graphics, text_line, out);
+            }
         }
     }
 }

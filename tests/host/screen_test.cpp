@@ -178,4 +178,28 @@ TEST_F(Screen, TextDisplayOffShowsTheGraphicsOnly) {
     EXPECT_EQ(pixels(0, 0), "........");
 }
 
+TEST_F(Screen, AnUnderlineReachingTheNextCellIsOverdrawnByThatCellsPixels) {
+    put_cell(0, 0, 0x41, 0x49); // red, underlined
+    put_cell(0, 1, 0x41, 0x21); // blue
+    const std::array<std::uint8_t, 3> red{255, 0, 0};
+    const std::array<std::uint8_t, 3> blue{0, 0, 255};
+    const std::array<std::uint8_t, 3> black{0, 0, 0};
+    const std::pair<int, std::array<std::uint8_t, 3>> expected[] = {
+        {3, red}, {4, red}, {7, red}, {8, blue}, {11, blue}, {12, black}};
+    for (const auto& [x, rgb] : expected) {
+        EXPECT_EQ(colour_at(x, 15), rgb) << "pixel " << x;
+    }
+}
+
+TEST_F(Screen, TheLastCellAndTheLastGraphicsPixelReachTheScreensEdge) {
+    machine.palette().set_entry(0, {0, 0, 0});
+    machine.palette().set_entry(1, {15, 15, 15});
+    // Pixel 639 of lines 398 and 399, the last bit of their plane rows.
+    machine.memory().write(pc98::linear(pc98::PLANE_SEGMENT[0], 398 * 80 + 79), 0x01);
+    machine.memory().write(pc98::linear(pc98::PLANE_SEGMENT[0], 399 * 80 + 79), 0x01);
+    put_cell(24, 79, 0x41, WHITE_SHOWN | 0x08);
+    EXPECT_EQ(pixels(624, 398, 16), "........####...#");
+    EXPECT_EQ(pixels(624, 399, 16), "........########") << "the underline cut at the edge";
+}
+
 } // namespace
