@@ -1,6 +1,7 @@
 #include "host/dumps.h"
 
 #include "host/picture.h"
+#include "host/planes.h"
 #include "host/png_io.h"
 #include "host/screen.h"
 
@@ -8,6 +9,19 @@ namespace host {
 namespace {
 
 constexpr std::size_t TEXT_SCREEN_BYTES = 80 * 25 * 2; // a word for each cell
+
+// The --out picture straight from the planes, packed by table as the PNG
+// holds its pixels, with no picture of one byte a pixel between.
+Bytes encode_screen_png(const pc98::HostDoor& door) {
+    Bytes packed(SCREEN_WIDTH / 2 * SCREEN_HEIGHT);
+    plane_nibbles(door, packed.data());
+    std::array<Rgb8, 16> palette;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const pc98::Grb4& entry = door.palette()[i];
+        palette[i] = {to_8bit(entry.red), to_8bit(entry.green), to_8bit(entry.blue)};
+    }
+    return encode_packed_png(SCREEN_WIDTH, SCREEN_HEIGHT, packed, palette);
+}
 
 } // namespace
 
@@ -42,9 +56,7 @@ Bytes dump_palette(const pc98::HostDoor& door) {
 
 void write_output(Output output, const std::string& path, const pc98::HostDoor& door) {
     switch (output) {
-    case Output::PICTURE:
-        write_file_atomically(path, encode_picture_png(screen_picture(door)));
-        break;
+    case Output::PICTURE: write_file_atomically(path, encode_screen_png(door)); break;
     case Output::SCREENSHOT:
         write_file_atomically(path,
                               encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door)));

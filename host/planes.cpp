@@ -22,4 +22,17 @@ void plane_indices(const pc98::HostDoor& door, int planes, int first_row, int ro
     }
 }
 
+void plane_nibbles(const pc98::HostDoor& door, std::uint8_t* packed) {
+    const std::uint8_t* plane[4];
+    for (int k = 0; k < 4; ++k) {
+        plane[k] = door.plane(k).data();
+    }
+    for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
+        const std::uint32_t four =
+            NIBBLE_SPREAD[plane[0][byte]] | NIBBLE_SPREAD[plane[1][byte]] << 1 |
+            NIBBLE_SPREAD[plane[2][byte]] << 2 | NIBBLE_SPREAD[plane[3][byte]] << 3;
+        std::memcpy(packed + byte * 4, &four, 4);
+    }
+}
+
 } // namespace host

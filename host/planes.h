@@ -36,6 +36,21 @@ inline std::uint64_t eight_indices(std::uint8_t plane0, std::uint8_t plane1, std
            PLANE_SPREAD[plane3] << 3;
 }
 
+// A plane byte's eight pixels as four bytes of two, the leftmost pair first,
+// each pair's left pixel in bit 4 and its right one in bit 0. Shifted left
+// by k, plane k's bits land in index bit k of both nibbles.
+inline constexpr std::array<std::uint32_t, 256> NIBBLE_SPREAD = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            const unsigned left = (value >> (7 - 2 * pair)) & 1;
+            const unsigned right = (value >> (6 - 2 * pair)) & 1;
+            table[value] |= (left << 4 | right) << (8 * pair);
+        }
+    }
+    return table;
+}();
+
 // The first byte of plane k's row `row`.
 const std::uint8_t* plane_row(const pc98::HostDoor& door, int plane, int row);
 
@@ -44,5 +59,9 @@ const std::uint8_t* plane_row(const pc98::HostDoor& door, int plane, int row);
 // bits are 0.
 void plane_indices(const pc98::HostDoor& door, int planes, int first_row, int rows,
                    std::uint8_t* indices);
+
+// The whole screen's indices from all four planes, two pixels a byte, the
+// left one in the high nibble: 320 bytes a row, as a 4-bit PNG holds them.
+void plane_nibbles(const pc98::HostDoor& door, std::uint8_t* packed);
 
 } // namespace host

@@ -245,10 +245,6 @@ Image decode_png(const Bytes& file, const std::string& name) {
 
 Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
                          const std::array<Rgb8, 16>& palette) {
-    std::array<png_color, 16> entries;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        entries[i] = {palette[i].r, palette[i].g, palette[i].b};
-    }
     // Two pixels a byte, the left one in the high nibble.
     const std::size_t row_bytes = (static_cast<std::size_t>(width) + 1) / 2;
     Bytes packed(row_bytes * static_cast<std::size_t>(height));
@@ -262,6 +258,16 @@ Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>&
             out[width / 2] = static_cast<std::uint8_t>((in[width - 1] & 15) << 4);
         }
     }
+    return encode_packed_png(width, height, packed, palette);
+}
+
+Bytes encode_packed_png(int width, int height, const Bytes& packed,
+                        const std::array<Rgb8, 16>& palette) {
+    std::array<png_color, 16> entries;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        entries[i] = {palette[i].r, palette[i].g, palette[i].b};
+    }
+    const std::size_t row_bytes = (static_cast<std::size_t>(width) + 1) / 2;
     PngLayout layout{width,         height,         PNG_COLOR_TYPE_PALETTE,          4, row_bytes,
                      packed.data(), entries.data(), static_cast<int>(entries.size())};
     return write_with_libpng(layout);

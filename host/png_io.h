@@ -18,6 +18,10 @@ Image decode_png(const Bytes& file, const std::string& name);
 // A 4-bit indexed PNG: one index 0..15 a pixel, 16 palette entries.
 Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
                          const std::array<Rgb8, 16>& palette);
+// The same from indices already packed as the file holds them: two pixels
+// a byte, the left one in the high nibble, (width + 1) / 2 bytes a row.
+Bytes encode_packed_png(int width, int height, const Bytes& packed,
+                        const std::array<Rgb8, 16>& palette);
 // An 8-bit RGB PNG from RGB triples.
 Bytes encode_rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb);
 

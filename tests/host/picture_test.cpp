@@ -1,9 +1,12 @@
+#include "host/dumps.h"
 #include "host/error.h"
+#include "host/file_io.h"
 #include "host/picture.h"
 #include "png_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -336,6 +339,23 @@ TEST(Picture, TheOutputPngIs4BitIndexedWithThePaletteTimes17) {
         EXPECT_EQ(png.palette[i].r, (15 - i) * 17);
         EXPECT_EQ(png.palette[i].b, (i / 2) * 17);
     }
+}
+
+TEST(Picture, TheOutFileIsThePngOfTheScreenPicture) {
+    host::Picture picture;
+    picture.indices = stripes(640, 400, 16);
+    picture.indices[639] = 0x9; // the last pixel of a row: planes 0 and 3
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        picture.palette[i] = {static_cast<std::uint8_t>(15 - i), i,
+                              static_cast<std::uint8_t>(i / 3)};
+    }
+    pc98::Machine machine;
+    pc98::HostDoor door(machine);
+    host::install_picture(door, picture);
+    const std::string path = ::testing::TempDir() + "out_picture.png";
+    host::write_output(host::Output::PICTURE, path, door);
+    EXPECT_EQ(host::read_file(path), host::encode_picture_png(host::screen_picture(door)));
+    std::remove(path.c_str());
 }
 
 TEST(PaletteKeeper, LeavesTheSignedBlockInTheParagraphsBelowA000h) {
