@@ -110,6 +110,36 @@ std::optional<std::uint8_t> scan_code_of(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> key_name_of(std::uint8_t scan) {
+    for (const NamedKey& named : SPECIAL_KEYS) {
+        if (named.scan == scan) {
+            return named.name;
+        }
+    }
+    for (const NamedKey& named : CHARACTER_KEYS) {
+        if (named.scan == scan) {
+            return named.name;
+        }
+    }
+    for (int letter = 0; letter < 26; ++letter) {
+        if (LETTER_SCANS[letter] == scan) {
+            return std::string(1, static_cast<char>('A' + letter));
+        }
+    }
+    if (scan >= 0x01 && scan <= 0x0A) {
+        return std::string(1, static_cast<char>('0' + scan % 10));
+    }
+    if (scan >= pc98::SCAN_F1 && scan < pc98::SCAN_F1 + 10) {
+        return "F" + std::to_string(scan - pc98::SCAN_F1 + 1);
+    }
+    for (int digit = 0; digit < 10; ++digit) {
+        if (pc98::keypad_scan(digit) == scan) {
+            return "KP" + std::to_string(digit);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string key_names_help() {
     // The names as words, in lines that fit a terminal.
     std::vector<std::string> words;
