@@ -366,7 +366,7 @@ void Dos::sync_cursor() {
     const Memory& memory = machine_.memory();
     const int row = memory.read(linear(DOS_SEGMENT, DOS_CURSOR_ROW));
     const int column = memory.read(linear(DOS_SEGMENT, DOS_CURSOR_COLUMN));
-    machine_.display().state().cursor.offset = TextScreen::offset(column, row);
+    machine_.display().move_cursor(TextScreen::offset(column, row));
 }
 
 // ---- The service entry points -------------------------------------------

@@ -112,8 +112,9 @@ public:
     // ---- Read-out ----
     // Plane k (0..3: A800h, B000h, B800h, E000h), PLANE_BYTES bytes.
     std::span<const std::uint8_t> plane(int k) const;
-    // Text VRAM: the character words (A000h) and attribute words (A200h)
-    // of the 80 x 25 screen, TEXT_VRAM_BYTES bytes each.
+    // Text VRAM: the character words (A000h) and attribute words (A200h),
+    // TEXT_VRAM_BYTES bytes each; the screen shows 80 x 25 (or 20) of the
+    // 4,096 cells from the display's start address on, wrapping.
     std::span<const std::uint8_t> text_chars() const;
     std::span<const std::uint8_t> text_attributes() const;
     // The palette registers as last written.
@@ -133,7 +134,7 @@ private:
     WaitHook wait_hook_;
 };
 
-// Bytes of one of the two text VRAM halves: 2,000 cells of a word each.
-inline constexpr std::size_t TEXT_VRAM_BYTES = 80 * 25 * 2;
+// Bytes of one of the two text VRAM halves: 4,096 cells of a word each.
+inline constexpr std::size_t TEXT_VRAM_BYTES = 0x2000;
 
 } // namespace pc98

@@ -1,7 +1,7 @@
 #include "host/error.h"
 #include "host/script.h"
 #include "host/script_runner.h"
-#include "machine/machine.h"
+#include "machine/host_door.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,17 @@ bool key_down(pc98::Machine& m, std::uint8_t scan) {
 // machine time pass and looks at the devices.
 class Runner : public ::testing::Test {
 protected:
+    Runner() { build({}); }
+
+    void build(pc98::MachineConfig config) {
+        runner.reset();
+        machine = std::make_unique<pc98::Machine>(std::move(config));
+        door = std::make_unique<pc98::HostDoor>(*machine);
+    }
+
     void run(const std::string& text, pc98::Time timeout = 60'000 * MS) {
         script = host::parse_script(text, "s.script");
-        runner = std::make_unique<host::ScriptRunner>(*machine, script, timeout);
+        runner = std::make_unique<host::ScriptRunner>(*door, script, timeout);
         runner->start();
     }
 
@@ -52,7 +60,8 @@ protected:
         });
     }
 
-    std::unique_ptr<pc98::Machine> machine = std::make_unique<pc98::Machine>();
+    std::unique_ptr<pc98::Machine> machine;
+    std::unique_ptr<pc98::HostDoor> door;
     host::Script script;
     std::unique_ptr<host::ScriptRunner> runner;
     pc98::Time stopped_at = -1;
@@ -181,7 +190,7 @@ TEST_F(Runner, ALongMotionThatIsBeingReadIsNotCutShortByTheTimeout) {
 TEST_F(Runner, WithoutAMouseInterfaceAMoveEndsAtOnce) {
     pc98::MachineConfig config;
     config.mouse_present = false;
-    machine = std::make_unique<pc98::Machine>(config);
+    build(config);
     run("move 10 10\nexpect-ended\n");
     EXPECT_EQ(spend_until(1000 * MS), host::EXIT_STILL_RUNNING);
     EXPECT_EQ(stopped_at, 0);
