@@ -86,7 +86,12 @@ void describe_options(CLI::App& app, Options& options) {
     app.add_option("--scale", options.scale, "Window only: the integer scale of the window")
         ->option_text("N")
         ->check(CLI::PositiveNumber);
-    app.add_flag("--fullscreen", options.fullscreen, "Window only: full screen");
+    app.add_flag("--fullscreen", options.fullscreen,
+                 "Window only: full screen (F11 switches it on and off)");
+    app.add_option("--record", options.record,
+                   "Window only: write the session, as it reaches the machine, to this script "
+                   "(replays the same run headless)")
+        ->option_text("FILE");
 }
 
 int bad_usage(const std::string& message) {
@@ -112,17 +117,18 @@ int mojistamp_main(int argc, char** argv, const Program& program) {
         return bad_usage(e.what());
     }
 
-    if (!options.headless && display_available()) {
-        return bad_usage("the window is not built yet; run with --headless --script FILE");
+    const bool asked_headless = options.headless;
+    options.headless = options.headless || !display_available();
+    if (options.headless && !options.record.empty()) {
+        return bad_usage("--record records a session in the window; there is none headless");
     }
-    if (options.script.empty()) {
+    if (options.headless && options.script.empty()) {
         return bad_usage(
-            options.headless
-                ? "--headless requires --script FILE"
-                : "there is no display, so the run is headless and needs --script FILE");
+            asked_headless ? "--headless requires --script FILE"
+                           : "there is no display, so the run is headless and needs --script FILE");
     }
     try {
-        return run_headless(options, program, std::cout, std::cerr);
+        return run_session(options, program, std::cout, std::cerr);
     } catch (const InputError& error) {
         return bad_usage(error.message());
     } catch (const std::exception& error) {

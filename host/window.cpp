@@ -38,6 +38,9 @@ int fitting_scale(int width, int height) {
 }
 
 Window::Window(int scale, bool fullscreen) {
+    // Only a desktop's display: SDL would otherwise fall back to drawing
+    // off screen, a window no one sees, when the display cannot be reached.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         sdl_failed("cannot open a window");
     }
@@ -46,6 +49,12 @@ Window::Window(int scale, bool fullscreen) {
     // Nearest-neighbour scaling: a PC-9801 pixel is a block of whole host
     // pixels, never a blur.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A picture that changes a few times a second is drawn most cheaply by
+    // SDL's own renderer straight into the window, without a GL context
+    // (which, on a desktop without a graphics card, is a CPU renderer
+    // with threads of its own). The environment's SDL settings still win.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ =
         SDL_CreateWindow(TITLE_CAPTURED, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          SCREEN_WIDTH * scale_, SCREEN_HEIGHT * scale_,

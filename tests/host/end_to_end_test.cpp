@@ -154,6 +154,8 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
         {"--headless --script good.script --timeout -5", "mojistamp: --timeout"},
         {"--headless --script good.script --bogus", "mojistamp: "},
         {"--headless", "mojistamp: --headless requires --script FILE"},
+        {"--headless --script good.script --record R.script",
+         "mojistamp: --record records a session in the window; there is none headless"},
     };
     for (const Case& c : cases) {
         const Outcome run = mojistamp(std::string(c.arguments) + " --out O.png --dump-text T.bin");
@@ -166,13 +168,13 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
     }
 }
 
-TEST_F(EndToEnd, WithADisplayTheWindowIsNotBuiltYet) {
+TEST_F(EndToEnd, AWindowThatCannotOpenFailsTheRunBeforeAnythingIsWritten) {
     write("good.script", "wait 1\n");
-    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:99");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              "mojistamp: the window is not built yet; run with --headless --script FILE\n");
-    EXPECT_FALSE(fs::exists(dir / "O.png"));
+    // A display named, but no X server there.
+    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:4999");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("mojistamp: cannot open a window: ", 0), 0u) << run.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"good.script"});
 }
 
 TEST_F(EndToEnd, AProgramStillRunningAfterTheTimeoutIsExit3WithTheOutputsWritten) {
