@@ -4,6 +4,8 @@
 #include "host/picture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace host {
 namespace {
@@ -13,6 +15,18 @@ constexpr const char* TITLE_RELEASED = "mojistamp - click in the window to use t
 
 [[noreturn]] void sdl_failed(const char* what) {
     throw HostError(std::string(what) + ": " + SDL_GetError());
+}
+
+std::string named_displays() {
+    std::string drivers;
+    for (const auto& [variable, driver] :
+         {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        }
+    }
+    return drivers;
 }
 
 int desktop_scale() {
@@ -38,9 +52,10 @@ int fitting_scale(int width, int height) {
 }
 
 Window::Window(int scale, bool fullscreen) {
-    // Only a desktop's display: SDL would otherwise fall back to drawing
-    // off screen, a window no one sees, when the display cannot be reached.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // Only the desktop's display that is named: SDL would otherwise fall
+    // back to drawing off screen, a window no one sees, when the display
+    // cannot be reached.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, named_displays().c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         sdl_failed("cannot open a window");
     }
