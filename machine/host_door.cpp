@@ -7,8 +7,6 @@
 namespace pc98 {
 namespace {
 
-constexpr std::size_t SCREEN_PIXELS = 640 * 400;
-
 // The palette keeper's block: 64 bytes ending at A0000h, the last four
 // paragraphs of conventional memory. "vorex grb" and a zero byte at offset
 // 0, 6 unused bytes, then green, red and blue of the 16 entries.
@@ -112,8 +110,7 @@ void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteE
             std::uint8_t value = 0;
             for (std::size_t bit = 0; bit < 8; ++bit) {
                 const std::size_t pixel = byte * 8 + bit;
-                if (pixel < indices.size() && pixel < SCREEN_PIXELS &&
-                    ((indices[pixel] >> k) & 1)) {
+                if (pixel < indices.size() && ((indices[pixel] >> k) & 1)) {
                     value |= static_cast<std::uint8_t>(0x80 >> bit);
                 }
             }

@@ -27,10 +27,11 @@
 
 namespace pc98 {
 
-// Where the machine stands when it calls the wait hook: at `now`, about to
-// let time pass up to `until` (the end of the delay, port access or BIOS
-// call in progress, or the next queued event when the program waits for
-// input). The host's input, fed now, is seen by the program before `until`.
+// Where the machine stands when it calls the wait hook: at `now`, letting
+// time pass up to `until`, the end of the delay, port access or BIOS call
+// in progress. When the program idles waiting for input the machine has
+// jumped straight to the wake, and `until` is `now`. Input fed in the hook
+// is there for the program before `until`.
 struct WaitPoint {
     Time now = 0;
     Time until = 0;
@@ -103,8 +104,9 @@ public:
     Time mouse_tick_period() const;
 
     // ---- Set-up, before the program runs ----
-    // A picture as a loader leaves it: pixel index bit k in plane k, row by
-    // row, 640 x 400 indices; and the palette registers.
+    // A picture as a loader leaves it: pixel index bit k in plane k, from
+    // 640 x 400 indices row by row (missing ones are 0); and the palette
+    // registers.
     void set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette);
     // The block a resident palette keeper leaves below the 640 KB line.
     void set_palette_keeper(const PaletteEntries& palette);

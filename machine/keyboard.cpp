@@ -91,7 +91,7 @@ void Keyboard::set_down(std::uint8_t scan, bool down) {
 }
 
 // The key's code under the shift state of this moment. A full buffer drops
-// it; the real BIOS also beeps, and this machine has no beeper.
+// it; the real BIOS also beeps, which this keyboard leaves out.
 void Keyboard::type(std::uint8_t scan) {
     if (const auto code = key_buffer_code(scan, shift_byte())) {
         enter(*code);

@@ -10,7 +10,7 @@
 #include "machine/clock.h"
 #include "machine/display.h"
 #include "machine/dos.h"
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 #include "machine/keyboard.h"
 #include "machine/memory.h"
 #include "machine/palette.h"
