@@ -59,7 +59,7 @@ Window::Window(int scale, bool fullscreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         sdl_failed("cannot open a window");
     }
-    scale_ = scale > 0 ? scale : desktop_scale();
+    const int initial_scale = scale > 0 ? scale : desktop_scale();
     refresh_ms_ = desktop_refresh_ms();
     // Nearest-neighbour scaling: a PC-9801 pixel is a block of whole host
     // pixels, never a blur.
@@ -70,9 +70,12 @@ Window::Window(int scale, bool fullscreen) {
     // with threads of its own). The environment's SDL settings still win.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Relative motion in host pixels: the window makes counts of them
+    // itself and keeps the remainder, where SDL would drop it.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
     window_ =
         SDL_CreateWindow(TITLE_CAPTURED, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         SCREEN_WIDTH * scale_, SCREEN_HEIGHT * scale_,
+                         SCREEN_WIDTH * initial_scale, SCREEN_HEIGHT * initial_scale,
                          SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
         sdl_failed("cannot open a window");
@@ -106,6 +109,13 @@ Window::~Window() {
         SDL_DestroyWindow(window_);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int Window::scale() const {
+    float x = 1;
+    float y = 1;
+    SDL_RenderGetScale(renderer_, &x, &y);
+    return std::max(1, static_cast<int>(x));
 }
 
 void Window::show(const std::vector<std::uint8_t>& rgb) {

@@ -22,7 +22,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    int scale() const { return scale_; }
+    // The scale shown now: the window's, or full screen's.
+    int scale() const;
     // 640 x 400 RGB triples, shown at once.
     void show(const std::vector<std::uint8_t>& rgb);
     // The last frame again, after the desktop has uncovered or resized it.
@@ -42,7 +43,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    int scale_ = 1;
     int refresh_ms_ = 16;
     bool captured_ = false;
 };
