@@ -120,23 +120,15 @@ std::optional<std::uint8_t> scan_code_of(std::string_view name) {
 }
 
 std::optional<std::string> key_name_of(std::uint8_t scan) {
-    for (const NamedKey& named : SPECIAL_KEYS) {
+    for (const SpecialKey& named : SPECIAL_KEYS) {
         if (named.scan == scan) {
             return named.name;
         }
     }
-    for (const NamedKey& named : CHARACTER_KEYS) {
+    for (const NamedKey& named : character_keys()) {
         if (named.scan == scan) {
             return named.name;
         }
-    }
-    for (int letter = 0; letter < 26; ++letter) {
-        if (LETTER_SCANS[letter] == scan) {
-            return std::string(1, static_cast<char>('A' + letter));
-        }
-    }
-    if (scan >= 0x01 && scan <= 0x0A) {
-        return std::string(1, static_cast<char>('0' + scan % 10));
     }
     if (scan >= pc98::SCAN_F1 && scan < pc98::SCAN_F1 + 10) {
         return "F" + std::to_string(scan - pc98::SCAN_F1 + 1);

@@ -119,4 +119,9 @@ int run_session(const Options& options, const Program& program, std::ostream& ou
     return end.status;
 }
 
+int run_headless(Options options, const Program& program, std::ostream& out, std::ostream& err) {
+    options.headless = true;
+    return run_session(options, program, out, err);
+}
+
 } // namespace host

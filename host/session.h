@@ -41,5 +41,8 @@ struct Program {
 // program writes to DOS goes to `out`, the host's notes to `err`.
 int run_session(const Options& options, const Program& program, std::ostream& out,
                 std::ostream& err);
+// The same run headless whatever `options.headless` says: the tests' and
+// benchmarks' way in.
+int run_headless(Options options, const Program& program, std::ostream& out, std::ostream& err);
 
 } // namespace host

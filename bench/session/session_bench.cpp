@@ -26,7 +26,7 @@ void BM_DemoSession(benchmark::State& state) {
         std::ostringstream out;
         std::ostringstream err;
         benchmark::DoNotOptimize(
-            host::run_session(options, {program_load, program_main}, out, err));
+            host::run_headless(options, {program_load, program_main}, out, err));
     }
 }
 BENCHMARK(BM_DemoSession)->Unit(benchmark::kMillisecond);

@@ -106,7 +106,7 @@ protected:
         options.timeout_ms = 2000;
         options.dump_planes = (dir / "end.planes").string();
         std::ostringstream err;
-        const int status = host::run_session(options, {program_load, program_main}, out, err);
+        const int status = host::run_headless(options, {program_load, program_main}, out, err);
         return status;
     }
 
