@@ -9,7 +9,6 @@
 #include "machine/keyboard_layout.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -32,72 +31,9 @@ constexpr std::uint8_t RIGHT_BUTTON = 1;
 
 } // namespace
 
-// Everything the composed screen depends on, as it was composed last.
-struct WindowHost::Shown {
-    std::vector<std::uint8_t> planes;
-    std::vector<std::uint8_t> text;
-    pc98::PaletteEntries palette{};
-    pc98::Display::State display{};
-    bool cursor_phase = false;
-    bool blink_phase = false;
-
-    void take(const pc98::HostDoor& door, pc98::Time now) {
-        planes.clear();
-        for (int k = 0; k < 4; ++k) {
-            planes.insert(planes.end(), door.plane(k).begin(), door.plane(k).end());
-        }
-        text.assign(door.text_chars().begin(), door.text_chars().end());
-        text.insert(text.end(), door.text_attributes().begin(), door.text_attributes().end());
-        palette = door.palette();
-        display = door.display();
-        cursor_phase = now % CURSOR_CYCLE < CURSOR_SHOWN;
-        blink_phase = now % BLINK_CYCLE < BLINK_SHOWN;
-    }
-
-    bool same_as(const pc98::HostDoor& door, pc98::Time now) const {
-        if (planes.empty()) {
-            return false;
-        }
-        for (int k = 0; k < 4; ++k) {
-            const auto plane = door.plane(k);
-            if (std::memcmp(planes.data() + k * plane.size(), plane.data(), plane.size()) != 0) {
-                return false;
-            }
-        }
-        const auto chars = door.text_chars();
-        const auto attributes = door.text_attributes();
-        return std::memcmp(text.data(), chars.data(), chars.size()) == 0 &&
-               std::memcmp(text.data() + chars.size(), attributes.data(), attributes.size()) == 0 &&
-               same_palette(door.palette()) && same_display(door.display()) &&
-               cursor_phase == (now % CURSOR_CYCLE < CURSOR_SHOWN) &&
-               blink_phase == (now % BLINK_CYCLE < BLINK_SHOWN);
-    }
-
-    bool same_palette(const pc98::PaletteEntries& now) const {
-        return std::equal(palette.begin(), palette.end(), now.begin(),
-                          [](const pc98::Grb4& a, const pc98::Grb4& b) {
-                              return a.green == b.green && a.red == b.red && a.blue == b.blue;
-                          });
-    }
-
-    bool same_display(const pc98::Display::State& now) const {
-        const pc98::Display::Cursor& a = display.cursor;
-        const pc98::Display::Cursor& b = now.cursor;
-        return display.text_on == now.text_on && display.graphics_on == now.graphics_on &&
-               display.crt_mode == now.crt_mode && display.mode_ff1 == now.mode_ff1 &&
-               display.colour16 == now.colour16 && display.graphics_area == now.graphics_area &&
-               display.graphics_mode == now.graphics_mode && display.text_start == now.text_start &&
-               a.offset == b.offset && a.shown == b.shown && a.steady == b.steady &&
-               a.top == b.top && a.bottom == b.bottom;
-    }
-};
-
 WindowHost::WindowHost(pc98::HostDoor& door, Window& window, ScriptRunner* runner,
                        Recorder* recorder)
-    : door_(door), window_(window), runner_(runner), recorder_(recorder),
-      shown_(std::make_unique<Shown>()) {}
-
-WindowHost::~WindowHost() = default;
+    : door_(door), window_(window), runner_(runner), recorder_(recorder) {}
 
 void WindowHost::start() {
     door_.set_bell([this] { bell_.ring(); });
@@ -133,7 +69,7 @@ void WindowHost::tick(pc98::Time now) {
     }
     feed(now);
     if (WallClock::now() >= next_compose_) {
-        compose(now);
+        compose();
     }
     next_tick_ = now + (motion_in_flight_ || !inputs_.empty() ? TICK : QUIET_TICK);
     door_.wake_at(next_tick_);
@@ -363,12 +299,12 @@ pc98::Time WindowHost::shortest_press() const {
     return (two_readings + TICK - 1) / TICK * TICK;
 }
 
-void WindowHost::compose(pc98::Time now) {
+void WindowHost::compose() {
     next_compose_ = WallClock::now() + std::chrono::milliseconds(window_.refresh_ms());
-    if (shown_->same_as(door_, now)) {
+    if (!shown_.changed(door_)) {
         return;
     }
-    shown_->take(door_, now);
+    shown_.take(door_);
     window_.show(render_screen(door_));
 }
 

@@ -12,6 +12,7 @@
 
 #include "host/bell.h"
 #include "host/recorder.h"
+#include "host/screen_watch.h"
 #include "host/script_runner.h"
 #include "host/window.h"
 #include "machine/host_door.h"
@@ -19,7 +20,6 @@
 #include <array>
 #include <chrono>
 #include <deque>
-#include <memory>
 #include <string>
 
 namespace host {
@@ -30,7 +30,6 @@ public:
     // person carries on when it is done. `recorder` (may be null) takes
     // down every input the machine gets.
     WindowHost(pc98::HostDoor& door, Window& window, ScriptRunner* runner, Recorder* recorder);
-    ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
@@ -63,7 +62,7 @@ private:
     void feed(pc98::Time now);
     bool feed_one(const Input& input, pc98::Time now);
     pc98::Time shortest_press() const;
-    void compose(pc98::Time now);
+    void compose();
     void screenshot();
     [[noreturn]] void close();
     bool person_has_the_keys() const;
@@ -90,8 +89,7 @@ private:
     bool released_by_key_ = false;
     bool swallow_button_up_ = false;
 
-    struct Shown;
-    std::unique_ptr<Shown> shown_;
+    ScreenWatch shown_;
     std::string stop_message_;
 };
 
