@@ -13,7 +13,7 @@ constexpr int TONE_MS = 100;
 constexpr std::int16_t AMPLITUDE = 4000;
 // More than this much sound still queued: the bell is ringing already, and
 // a burst of BELs keeps to one tone rather than a long queue.
-constexpr Uint32 QUEUED_LIMIT_MS = TONE_MS / 2;
+constexpr int QUEUED_LIMIT_MS = TONE_MS / 2;
 
 } // namespace
 
@@ -43,13 +43,20 @@ Bell::~Bell() {
     }
 }
 
+int Bell::queued_ms() const {
+    if (device_ == 0) {
+        return 0;
+    }
+    const Uint32 bytes_per_ms = static_cast<Uint32>(rate_) * sizeof(std::int16_t) / 1000;
+    return static_cast<int>(SDL_GetQueuedAudioSize(device_) / bytes_per_ms);
+}
+
 // A square wave, as the buzzer makes.
 void Bell::ring() {
     if (device_ == 0) {
         return;
     }
-    const Uint32 bytes_per_ms = static_cast<Uint32>(rate_) * sizeof(std::int16_t) / 1000;
-    if (SDL_GetQueuedAudioSize(device_) > QUEUED_LIMIT_MS * bytes_per_ms) {
+    if (queued_ms() > QUEUED_LIMIT_MS) {
         return;
     }
     std::vector<std::int16_t> tone(static_cast<std::size_t>(rate_) * TONE_MS / 1000);

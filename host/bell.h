@@ -16,6 +16,8 @@ public:
 
     void ring();
     bool audible() const { return device_ != 0; }
+    // How much of the tone is still to be played.
+    int queued_ms() const;
 
 private:
     SDL_AudioDeviceID device_ = 0;

@@ -1,5 +1,6 @@
 // The window's translation of the desktop's keyboard and input method into
 // PC-9801 input, and the recording of a session as a script.
+#include "host/bell.h"
 #include "host/key_map.h"
 #include "host/keys.h"
 #include "host/recorder.h"
@@ -7,6 +8,9 @@
 #include "host/text_input.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdlib>
 
 namespace {
 
@@ -141,6 +145,26 @@ TEST(Recorder, ItsTextIsAScriptOfTheSameInput) {
 TEST(Recorder, RefusesInputBetweenTheMilliseconds) {
     host::Recorder recorder(0);
     EXPECT_THROW(recorder.key(MS / 2, 0x1D, true), std::logic_error);
+}
+
+// The bell rings through whatever audio SDL has; with none the run goes
+// on without a sound.
+TEST(Bell, RingsWithAnAudioDeviceAndIsSilentWithout) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        host::Bell bell;
+        ASSERT_TRUE(bell.audible());
+        bell.ring();
+        bell.ring(); // a second BEL while the first sounds adds nothing
+        // One tone of 100 ms, a little of it perhaps played already.
+        EXPECT_GT(bell.queued_ms(), 0);
+        EXPECT_LE(bell.queued_ms(), 100);
+    }
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    host::Bell silent;
+    EXPECT_FALSE(silent.audible());
+    silent.ring();
+    EXPECT_EQ(silent.queued_ms(), 0);
 }
 
 } // namespace
