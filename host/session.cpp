@@ -8,7 +8,9 @@
 #include "host/script_runner.h"
 #include "host/window_host.h"
 
+#include <filesystem>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace host {
@@ -25,6 +27,16 @@ void write_outputs(const Options& options, const pc98::HostDoor& door) {
         if (!path.empty()) {
             write_output(output, path, door);
         }
+    }
+}
+
+// A session recorded by hand cannot be made again: a recording that could
+// not be written is found before the run starts, not after it.
+void check_recording_folder(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    if (!std::filesystem::is_directory(folder) || ::access(folder.c_str(), W_OK) != 0) {
+        throw InputError(path, 0, "the folder does not exist or cannot be written");
     }
 }
 
@@ -66,6 +78,9 @@ Played play_in_window(const Options& options, pc98::HostDoor& door, const Progra
 
 int run_session(const Options& options, const Program& program, std::ostream& out,
                 std::ostream& err) {
+    if (!options.record.empty()) {
+        check_recording_folder(options.record);
+    }
     std::optional<Script> script;
     if (!options.script.empty()) {
         script = load_script(options.script);

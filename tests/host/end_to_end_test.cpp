@@ -160,6 +160,14 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
     }
 }
 
+TEST_F(EndToEnd, ARecordingThatCouldNotBeWrittenIsRefusedBeforeTheWindowOpens) {
+    const Outcome run = mojistamp("--record missing/R.script --out O.png", "DISPLAY=:4999");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "mojistamp: missing/R.script: the folder does not exist or cannot be written\n");
+    EXPECT_TRUE(files().empty());
+}
+
 TEST_F(EndToEnd, AWindowThatCannotOpenFailsTheRunBeforeAnythingIsWritten) {
     write("good.script", "wait 1\n");
     // A display named, but no X server there.
