@@ -25,7 +25,7 @@ constexpr pc98::Time QUIET_TICK = 4 * TICK;
 // Behind the wall clock by more than this (the host was busy or
 // suspended), the machine does not race to catch up: real time starts
 // again from where the machine stands.
-constexpr pc98::Time MOST_BEHIND = 100 * pc98::NS_PER_MS;
+constexpr pc98::Time MOST_BEHIND = 250 * pc98::NS_PER_MS;
 
 constexpr std::uint8_t RIGHT_BUTTON = 1;
 

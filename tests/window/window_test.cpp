@@ -91,14 +91,17 @@ TEST_F(Window, AScriptPlayedInTheWindowLeavesWhatItLeavesHeadless) {
     }
 }
 
-// Loose bounds: the window must be paced, not measured.
+// Loose bounds: the window must be paced, not measured. The two screenshots
+// are written 4.5 s of machine time apart, so start-up and exit (slow in a
+// sanitizer build) stay out of the measure.
 TEST_F(Window, MachineTimeKeepsToTheWallClock) {
-    xtest::write_text(path("S.script"), "wait 4500\nexpect-ended\n");
-    const auto begin = std::chrono::steady_clock::now();
+    xtest::write_text(path("S.script"),
+                      "wait 200\nscreenshot a.png\nwait 4500\nscreenshot b.png\nexpect-ended\n");
     xtest::Process window(command("--script S.script", true));
     EXPECT_EQ(window.wait(60s), 3) << file("stderr.txt");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds = std::chrono::duration<double>(fs::last_write_time(dir / "b.png") -
+                                                         fs::last_write_time(dir / "a.png"))
+                               .count();
     EXPECT_GT(seconds, 4.5 * 0.75);
     EXPECT_LT(seconds, 4.5 * 1.25);
 }

@@ -50,7 +50,8 @@ XServer::~XServer() {
 }
 
 std::string XServer::environment() const {
-    return "DISPLAY=" + display_ + " SDL_AUDIODRIVER=dummy";
+    return "DISPLAY=" + display_ +
+           " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" + LSAN_SUPPRESSIONS;
 }
 
 std::string XServer::xdotool(const std::string& arguments) const {

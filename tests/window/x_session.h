@@ -20,7 +20,8 @@ public:
 
     // ":N"
     const std::string& display() const { return display_; }
-    // The environment a program on this display runs with: no sound device.
+    // The environment a program on this display runs with: no sound
+    // device, and the system libraries' own leaks not reported.
     std::string environment() const;
 
     // xdotool with `arguments` on this display; its standard output.
