@@ -82,11 +82,14 @@ int run_session(const Options& options, const Program& program, std::ostream& ou
         check_recording_folder(options.record);
     }
     std::optional<Script> script;
-    if (!options.script.empty()) {
+    if (!options.stamps.empty()) {
+        script = stamp_session(options.stamps, options.style);
+    } else if (!options.script.empty()) {
         script = load_script(options.script);
     }
     pc98::MachineConfig config;
-    config.font_rom = options.font_rom.empty() ? build_font_rom() : load_font_rom(options.font_rom);
+    config.font_rom =
+        options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
     config.mouse_present = !options.no_mouse;
     const Picture picture =
         options.picture.empty() ? default_picture() : load_picture(options.picture, err);
@@ -116,7 +119,9 @@ int run_session(const Options& options, const Program& program, std::ostream& ou
 
     if (end.ended && script) {
         const std::size_t skipped = script->commands.size() - runner->started();
-        if (skipped > 0) {
+        if (skipped > 0 && !options.stamps.empty()) {
+            err << "mojistamp: the program ended before the last --stamp was typed\n";
+        } else if (skipped > 0) {
             err << "mojistamp: the program ended; " << skipped << " script command"
                 << (skipped == 1 ? "" : "s") << " not run\n";
         }

@@ -4,6 +4,8 @@
 // outputs written.
 #pragma once
 
+#include "host/stamp_session.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -14,6 +16,8 @@ struct Options {
     std::string picture; // empty: the built-in picture
     std::string out;
     std::string script;
+    std::vector<StampRequest> stamps; // with `style`, instead of a script
+    StampChoice style;
     bool headless = false;
     std::int64_t timeout_ms = 60000;
     bool no_mouse = false;
@@ -33,9 +37,10 @@ struct Program {
     int (*entry)();
 };
 
-// A run headless under `options.script`, or in the window (with the script
-// first when there is one). Returns the exit status: the program's own
-// when it ended, EXIT_STILL_RUNNING when the runner stopped it or the
+// A run headless under `options.script` or the session that stamps
+// `options.stamps` in `options.style`, or a run in the window (with the
+// script first when there is one). Returns the exit status: the program's
+// own when it ended, EXIT_STILL_RUNNING when the runner stopped it or the
 // window was closed, EXIT_HOST_FAILURE when an output could not be written.
 // Bad inputs are thrown as InputError before the machine starts; what the
 // program writes to DOS goes to `out`, the host's notes to `err`.
