@@ -1,8 +1,7 @@
-// What the window spends on a frame: composing the monitor's picture from
-// the machine against the baseline of copying a frame of the same size,
-// and the check that decides whether a frame is composed at all.
+// What every display refresh costs the window while nothing on the screen
+// changes: the check that skips composing, against the baseline of copying
+// the bytes it compares once.
 #include "host/picture.h"
-#include "host/screen.h"
 #include "host/screen_watch.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +11,9 @@
 
 namespace {
 
+// The planes, the two halves of text VRAM and the palette.
+constexpr std::size_t WATCHED_BYTES = 4 * pc98::PLANE_BYTES + 2 * pc98::TEXT_VRAM_BYTES + 48;
+
 // The built-in picture on the graphics screen and DOS's prompt on the text
 // screen, as the window shows them when the program starts.
 struct Screen {
@@ -20,27 +22,6 @@ struct Screen {
     pc98::HostDoor door;
 };
 
-void BM_ComposeFrame(benchmark::State& state) {
-    Screen screen;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(host::render_screen(screen.door));
-    }
-}
-BENCHMARK(BM_ComposeFrame);
-
-// The baseline: one 640 x 400 RGB frame copied.
-void BM_CopyFrame(benchmark::State& state) {
-    const std::vector<std::uint8_t> frame(host::SCREEN_PIXELS * 3, 0x5A);
-    std::vector<std::uint8_t> copy(frame.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), frame.data(), frame.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyFrame);
-
-// What every display refresh costs while nothing on the screen changes.
 void BM_UnchangedScreenCheck(benchmark::State& state) {
     Screen screen;
     host::ScreenWatch watch;
@@ -50,5 +31,16 @@ void BM_UnchangedScreenCheck(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnchangedScreenCheck);
+
+void BM_CopyWatchedBytes(benchmark::State& state) {
+    const std::vector<std::uint8_t> from(WATCHED_BYTES, 0x5A);
+    std::vector<std::uint8_t> to(WATCHED_BYTES);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), WATCHED_BYTES);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyWatchedBytes);
 
 } // namespace
