@@ -27,8 +27,6 @@ constexpr pc98::Time QUIET_TICK = 4 * TICK;
 // again from where the machine stands.
 constexpr pc98::Time MOST_BEHIND = 250 * pc98::NS_PER_MS;
 
-constexpr std::uint8_t RIGHT_BUTTON = 1;
-
 } // namespace
 
 WindowHost::WindowHost(pc98::HostDoor& door, Window& window, ScriptRunner* runner,
@@ -65,7 +63,7 @@ void WindowHost::tick(pc98::Time now) {
     hold_to_wall_clock(now);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        handle(event, now);
+        handle(event);
     }
     feed(now);
     if (WallClock::now() >= next_compose_) {
@@ -87,11 +85,11 @@ void WindowHost::hold_to_wall_clock(pc98::Time now) {
     }
 }
 
-void WindowHost::handle(const SDL_Event& event, pc98::Time now) {
+void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: close();
     case SDL_KEYDOWN:
-    case SDL_KEYUP: handle_key(event.key, now); break;
+    case SDL_KEYUP: handle_key(event.key); break;
     case SDL_TEXTINPUT:
         if (person_has_the_keys()) {
             for (std::uint8_t byte : input_method_bytes(event.text.text)) {
@@ -119,7 +117,7 @@ void WindowHost::handle(const SDL_Event& event, pc98::Time now) {
     }
 }
 
-void WindowHost::handle_key(const SDL_KeyboardEvent& key, pc98::Time) {
+void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
     const bool down = key.type == SDL_KEYDOWN;
     if (key.repeat) {
         return; // the PC-9801 keyboard repeats a held key itself
@@ -191,9 +189,13 @@ void WindowHost::handle_button(const SDL_MouseButtonEvent& button) {
         return;
     }
     if (person_has_the_keys()) {
-        inputs_.push_back({Input::Kind::BUTTON,
-                           static_cast<std::uint8_t>(button.button == SDL_BUTTON_RIGHT), down});
+        queue_button(button.button == SDL_BUTTON_RIGHT, down);
     }
+}
+
+void WindowHost::queue_button(bool right, bool down) {
+    buttons_down_[right] = down;
+    inputs_.push_back({Input::Kind::BUTTON, static_cast<std::uint8_t>(right), down});
 }
 
 // At scale N, N host pixels make one count of the mouse, so the program's
@@ -220,10 +222,15 @@ void WindowHost::handle_motion(const SDL_MouseMotionEvent& motion) {
     }
 }
 
-// Keys held when the window loses the keyboard would stay down for ever:
-// they go up. The locks stay as they are.
+// Keys and buttons held when the window loses the keyboard and mouse would
+// stay down for ever: they go up. The locks stay as they are.
 void WindowHost::lose_focus() {
     window_.capture_mouse(false);
+    for (bool right : {false, true}) {
+        if (buttons_down_[right]) {
+            queue_button(right, false);
+        }
+    }
     for (std::size_t scan = 0; scan < keys_down_.size(); ++scan) {
         if (keys_down_[scan] > 0) {
             keys_down_[scan] = 0;
@@ -280,7 +287,7 @@ bool WindowHost::feed_one(const Input& input, pc98::Time now) {
             return false;
         }
         next_button_ = now + shortest_press();
-        const bool right = input.value == RIGHT_BUTTON;
+        const bool right = input.value != 0;
         door_.mouse_button(right ? pc98::MouseButton::RIGHT : pc98::MouseButton::LEFT, input.down);
         if (recorder_) {
             recorder_->button(now, right, input.down);

@@ -53,12 +53,13 @@ private:
     void wake(const pc98::WaitPoint& point);
     void tick(pc98::Time now);
     void hold_to_wall_clock(pc98::Time now);
-    void handle(const SDL_Event& event, pc98::Time now);
-    void handle_key(const SDL_KeyboardEvent& key, pc98::Time now);
+    void handle(const SDL_Event& event);
+    void handle_key(const SDL_KeyboardEvent& key);
     void handle_button(const SDL_MouseButtonEvent& button);
     void handle_motion(const SDL_MouseMotionEvent& motion);
     void lose_focus();
     void queue_key(std::uint8_t scan, bool down);
+    void queue_button(bool right, bool down);
     void feed(pc98::Time now);
     bool feed_one(const Input& input, pc98::Time now);
     pc98::Time shortest_press() const;
@@ -83,7 +84,8 @@ private:
     pc98::Time next_button_ = 0; // the earliest time a button may change again
     int pixels_x_ = 0;           // host pixels of motion not yet a whole count
     int pixels_y_ = 0;
-    std::array<int, 0x80> keys_down_{}; // host keys holding each PC-9801 key
+    std::array<int, 0x80> keys_down_{};  // host keys holding each PC-9801 key
+    std::array<bool, 2> buttons_down_{}; // left, right
     bool caps_locked_ = false;
     bool kana_locked_ = false;
     bool released_by_key_ = false;
