@@ -107,10 +107,10 @@ TEST_F(Window, MachineTimeKeepsToTheWallClock) {
 }
 
 // What a person does at the window, through the X server's own input:
-// the mouse taken with a click, the panel's OK three times, the pointer
-// to (40, 40) in host pixels at scale 2, a word typed and Return, then the
-// empty line. The stamp is where a script would put it, and the recording
-// replays the same run headless byte for byte.
+// the mouse taken with a click; yellow, then OK on the three panels; the
+// pointer to (40, 40), 80 host pixels at scale 2; a word typed and Return,
+// then the empty line. The stamp is where a script would put it, and the
+// recording replays the same run headless byte for byte.
 TEST_F(Window, APersonStampsWhereThePointerStandsAndTheRecordingReplaysIt) {
     const std::string outputs = "--out O.png --dump-planes P.bin";
     xtest::Process window(command("--scale 2 --record R.script " + outputs, true));
@@ -134,7 +134,9 @@ TEST_F(Window, APersonStampsWhereThePointerStandsAndTheRecordingReplaysIt) {
         xtest::pause_ms(300);
     };
     to(-2000, -2000);
-    to(752, 368);
+    to(752, 400); // the sun's yellow
+    click();
+    to(0, -32); // OK, and OK on the next two panels
     click();
     click();
     click();
@@ -155,7 +157,8 @@ TEST_F(Window, APersonStampsWhereThePointerStandsAndTheRecordingReplaysIt) {
     EXPECT_EQ(file("P.bin"), window_planes);
 
     xtest::write_text(path("S.script"),
-                      "wait 500\nmove 376 184\nclick\nwait 300\nclick\nwait 300\nclick\nwait 300\n"
+                      "wait 500\nclick 376 200\nclick 376 184\nwait 300\nclick\nwait 300\nclick\n"
+                      "wait 300\n"
                       "move 40 40\ntype \"Hi\"\nkey RETURN\nwait 300\nkey RETURN\n");
     ASSERT_EQ(headless("--script S.script " + outputs), 0) << file("stderr.txt");
     EXPECT_EQ(file("P.bin"), window_planes) << "the stamp is not where the pointer stood";
