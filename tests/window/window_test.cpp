@@ -169,6 +169,27 @@ TEST_F(Window, APersonStampsWhereThePointerStandsAndTheRecordingReplaysIt) {
     EXPECT_EQ(file("again.script"), recording);
 }
 
+// The script chooses the style and places the pointer; the person types
+// when it is done. --timeout belongs to headless runs: the window waits.
+TEST_F(Window, WhenTheScriptIsDoneThePersonCarriesOn) {
+    xtest::write_text(path("S.script"), std::string(STYLE_CLICKS) + "move 40 40\n");
+    xtest::Process window(command("--script S.script --timeout 100 --dump-planes P.bin", true));
+    await_window();
+    xtest::pause_ms(3500); // the script's 1.6 s, and time to spare
+    x.xdotool("type --delay 120 'Hi'");
+    x.xdotool("key Return");
+    xtest::pause_ms(500);
+    x.xdotool("key Return");
+    ASSERT_EQ(window.wait(30s), 0) << file("stderr.txt");
+    const std::string window_planes = file("P.bin");
+
+    xtest::write_text(path("S.script"), std::string(STYLE_CLICKS) +
+                                            "move 40 40\ntype \"Hi\"\nkey RETURN\nwait 300\n"
+                                            "key RETURN\n");
+    ASSERT_EQ(headless("--script S.script --dump-planes P.bin"), 0) << file("stderr.txt");
+    EXPECT_EQ(file("P.bin"), window_planes);
+}
+
 // SDL turns a termination signal into the same request as the window's
 // close button: the run ends like a power-off, the outputs are written.
 // The screenshot key leaves the screen as shown in the current folder.
