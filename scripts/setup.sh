@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libsdl2-dev libpng-dev libstb-dev libimagequant-dev libfreetype-dev
     xfonts-shinonome libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool
 )
 
 missing=()

@@ -158,6 +158,8 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
         {"--headless --script good.script --timeout -5", "mojistamp: --timeout"},
         {"--headless --script good.script --bogus", "mojistamp: "},
         {"--headless", "mojistamp: --headless requires --script FILE"},
+        {"--headless --script good.script --record R.script",
+         "mojistamp: --record records a session in the window; there is none headless"},
         {"--stamp 700,0,a", "mojistamp: --stamp: X must be 0 to 639, not \"700\""},
         {"--stamp 0,0,☃", "mojistamp: --stamp: the character \"☃\" has no Shift-JIS code"},
     };
@@ -172,14 +174,21 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
     }
 }
 
-TEST_F(EndToEnd, WithADisplayTheWindowIsNotBuiltYet) {
-    write("good.script", "wait 1\n");
-    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:99");
+TEST_F(EndToEnd, ARecordingThatCouldNotBeWrittenIsRefusedBeforeTheWindowOpens) {
+    const Outcome run = mojistamp("--record missing/R.script --out O.png", "DISPLAY=:4999");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(
-        run.err,
-        "mojistamp: the window is not built yet; run with --headless --script FILE or --stamp\n");
-    EXPECT_FALSE(fs::exists(dir / "O.png"));
+    EXPECT_EQ(run.err,
+              "mojistamp: missing/R.script: the folder does not exist or cannot be written\n");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(EndToEnd, AWindowThatCannotOpenFailsTheRunBeforeAnythingIsWritten) {
+    write("good.script", "wait 1\n");
+    // A display named, but no X server there.
+    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:4999");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("mojistamp: cannot open a window: ", 0), 0u) << run.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"good.script"});
 }
 
 TEST_F(EndToEnd, AProgramStillRunningAfterTheTimeoutIsExit3WithTheOutputsWritten) {
