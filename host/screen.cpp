@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <span>
 
 namespace host {
@@ -41,11 +42,11 @@ Layout text_layout(const pc98::Display::State& display) {
 // The pixels are composed eight at a time as words, read in memory order.
 static_assert(std::endian::native == std::endian::little);
 
-// A line is composed as colour indices, one byte a pixel, the text already
-// laid over the graphics, and only then turned into RGB. Indices 0-15 are
-// the palette's; the text's eight pure colours follow as TEXT_INDEX +
-// attribute bits 7-5, TEXT_INDEX itself being black, which also stands for
-// the graphics switched off. Five bits hold every index.
+// Every colour a pixel can show has an index: 0-15 the palette's, then the
+// text's eight pure colours as TEXT_INDEX + attribute bits 7-5, TEXT_INDEX
+// itself being black, which also stands for the graphics switched off. Five
+// bits hold every index, and tables of pixel pairs' RGB bytes turn them,
+// or the plane and text bits they come from, into the frame's bytes.
 constexpr std::uint8_t TEXT_INDEX = 16;
 constexpr std::uint8_t BLACK_INDEX = TEXT_INDEX;
 constexpr std::size_t INDEX_COUNT = 24;
@@ -92,28 +93,57 @@ PairColours pair_colours(const pc98::PaletteEntries& palette) {
     return pairs;
 }
 
-// The same pairs keyed straight by their plane bits: two bits of each
-// plane, the left pixel's the higher, plane 0's the lowest two bits of the
-// key. On lines without text a pixel pair's colour is then one lookup from
-// its plane bits.
+// A pixel pair's two indices from its plane bits: two bits of each plane,
+// the left pixel's the higher, plane 0's the lowest two bits of the key.
+// Graphics switched off show black whatever the planes hold.
+struct PairIndices {
+    unsigned left;
+    unsigned right;
+};
+
+PairIndices pair_indices(unsigned plane_key, bool graphics_on) {
+    if (!graphics_on) {
+        return {BLACK_INDEX, BLACK_INDEX};
+    }
+    PairIndices pair{0, 0};
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        pair.left |= ((plane_key >> (2 * plane + 1)) & 1) << plane;
+        pair.right |= ((plane_key >> (2 * plane)) & 1) << plane;
+    }
+    return pair;
+}
+
+// The pairs keyed straight by their plane bits: on lines without text a
+// pixel pair's colour is one lookup.
 using PlanePairColours = std::array<std::uint64_t, 256>;
 
 PlanePairColours plane_pair_colours(const PairColours& pairs, bool graphics_on) {
     PlanePairColours by_planes{};
     for (unsigned key = 0; key < by_planes.size(); ++key) {
-        unsigned left = 0;
-        unsigned right = 0;
-        for (unsigned plane = 0; plane < 4; ++plane) {
-            left |= ((key >> (2 * plane + 1)) & 1) << plane;
-            right |= ((key >> (2 * plane)) & 1) << plane;
-        }
-        // Graphics switched off show black whatever the planes hold.
-        if (!graphics_on) {
-            left = right = BLACK_INDEX;
-        }
-        by_planes[key] = pairs[left << INDEX_BITS | right];
+        const PairIndices pair = pair_indices(key, graphics_on);
+        by_planes[key] = pairs[pair.left << INDEX_BITS | pair.right];
     }
     return by_planes;
+}
+
+// For one text colour, the pairs keyed by their plane bits and above them
+// the pixels the text lights (bit 9 the left, bit 8 the right), which take
+// that colour: where each cell's pixels stay in the cell, a pair's colour is
+// again one lookup.
+using TextPairColours = std::array<std::uint64_t, 1024>;
+
+void fill_text_pair_colours(TextPairColours& table, const PairColours& pairs, bool graphics_on,
+                            unsigned colour) {
+    for (unsigned key = 0; key < table.size(); ++key) {
+        PairIndices pair = pair_indices(key & 0xFF, graphics_on);
+        if (key & 0x200) {
+            pair.left = TEXT_INDEX + colour;
+        }
+        if (key & 0x100) {
+            pair.right = TEXT_INDEX + colour;
+        }
+        table[key] = pairs[pair.left << INDEX_BITS | pair.right];
+    }
 }
 
 // A plane byte's four pixel pairs in four bytes, the leftmost pair first,
@@ -124,6 +154,17 @@ constexpr std::array<std::uint32_t, 256> PAIR_SPREAD = [] {
     for (unsigned value = 0; value < 256; ++value) {
         for (unsigned pair = 0; pair < 4; ++pair) {
             table[value] |= ((value >> (6 - 2 * pair)) & 3) << (8 * pair);
+        }
+    }
+    return table;
+}();
+
+// The same four pairs' bits in four 16-bit lanes, for keys of ten bits.
+constexpr std::array<std::uint64_t, 256> PAIR_SPREAD_WIDE = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            table[value] |= std::uint64_t{(value >> (6 - 2 * pair)) & 3} << (16 * pair);
         }
     }
     return table;
@@ -167,12 +208,39 @@ GraphicsFrame graphics_frame(const pc98::HostDoor& door) {
             plane_pair_colours(pairs, display.graphics_on)};
 }
 
-// The text's pixels on one raster line: FFh in `lit` where it lights a
-// pixel, and the index it lights it with. The spare word past the line
-// takes what the last cell's underline would draw off the screen.
+// The text's pixels on one raster line, in one of two forms. Where each
+// cell's pixels stay in the cell: each cell's eight bits and colour. Where
+// an underline reaches into the next cell: FFh in `lit` where the text
+// lights a pixel and the index it lights it with; the spare word past the
+// line takes what the last cell's underline would draw off the screen.
 struct TextLine {
+    std::array<std::uint8_t, COLUMNS> bits;
+    std::array<std::uint8_t, COLUMNS> colour;
     std::array<std::uint8_t, SCREEN_WIDTH + 8> lit;
     std::array<std::uint8_t, SCREEN_WIDTH + 8> index;
+};
+
+// What lies over the graphics on a line.
+enum class Over { NOTHING, CELLS, PIXELS };
+
+// A table for each text colour the frame shows, filled when first needed.
+class TextColours {
+public:
+    TextColours(const PairColours& pairs, bool graphics_on)
+        : pairs_(pairs), graphics_on_(graphics_on) {}
+    void need(unsigned colour) {
+        if (!(filled_ & (1u << colour))) {
+            fill_text_pair_colours(tables_[colour], pairs_, graphics_on_, colour);
+            filled_ |= 1u << colour;
+        }
+    }
+    const TextPairColours& operator[](unsigned colour) const { return tables_[colour]; }
+
+private:
+    const PairColours& pairs_;
+    bool graphics_on_;
+    unsigned filled_ = 0;
+    std::array<TextPairColours, 8> tables_;
 };
 
 // Each set bit of `bits` lights its pixel from `at` on with `index`; blended
@@ -190,14 +258,24 @@ void light(TextLine& text, std::size_t at, unsigned bits, std::uint8_t index) {
     std::memcpy(&text.index[at], &indices, 8);
 }
 
-// Eight pixels of a line at `byte` into `p`. Where the text lights any of
-// them they are composed as indices with the text laid over; elsewhere
-// straight from the plane bits.
-template <bool WITH_TEXT>
+// Eight pixels of a line at `byte` into `p`, each pair's colour looked up
+// from its plane bits and the text's over them. Where an underline reaches
+// into the next cell and the text lights any of the eight, they are
+// composed as indices with the text laid over.
+template <Over OVER>
 void draw_eight(const std::uint8_t* const plane[4], std::uint64_t base, const GraphicsFrame& frame,
-                const TextLine& text, int byte, std::uint8_t* p) {
+                const TextColours& colours, const TextLine& text, int byte, std::uint8_t* p) {
     const std::uint8_t bytes[4] = {plane[0][byte], plane[1][byte], plane[2][byte], plane[3][byte]};
-    if constexpr (WITH_TEXT) {
+    if constexpr (OVER == Over::CELLS) {
+        const auto cell = static_cast<std::size_t>(byte);
+        const std::uint64_t keys = PAIR_SPREAD_WIDE[bytes[0]] | PAIR_SPREAD_WIDE[bytes[1]] << 2 |
+                                   PAIR_SPREAD_WIDE[bytes[2]] << 4 |
+                                   PAIR_SPREAD_WIDE[bytes[3]] << 6 |
+                                   PAIR_SPREAD_WIDE[text.bits[cell]] << 8;
+        put_pairs(p, colours[text.colour[cell]], keys, 16);
+        return;
+    }
+    if constexpr (OVER == Over::PIXELS) {
         const auto at = static_cast<std::size_t>(byte * 8);
         std::uint64_t lit;
         std::memcpy(&lit, &text.lit[at], 8);
@@ -215,15 +293,16 @@ void draw_eight(const std::uint8_t* const plane[4], std::uint64_t base, const Gr
 
 // One raster line of the graphics, with the text's pixels over them when
 // the row has any, into the frame's row `out`.
-template <bool WITH_TEXT>
+template <Over OVER>
 void draw_line(const std::uint8_t* const plane[4], std::uint64_t base, const GraphicsFrame& frame,
-               const TextLine& text, std::uint8_t* out) {
+               const TextColours& colours, const TextLine& text, std::uint8_t* out) {
     // The last eight go through a spare buffer so that no store runs past
     // the row.
     constexpr int LAST = PLANE_ROW_BYTES - 1;
     std::uint8_t last[32];
     for (int byte = 0; byte < PLANE_ROW_BYTES; ++byte) {
-        draw_eight<WITH_TEXT>(plane, base, frame, text, byte, byte < LAST ? out + byte * 24 : last);
+        draw_eight<OVER>(plane, base, frame, colours, text, byte,
+                         byte < LAST ? out + byte * 24 : last);
     }
     std::memcpy(out + LAST * 24, last, 24);
 }
@@ -249,8 +328,9 @@ struct Cell {
     std::uint8_t vertical_line;
     bool cursor; // the hardware cursor sits on it
     bool underline;
-    bool ink;           // lights a pixel on some line
-    std::uint8_t index; // its colour
+    bool ink;            // lights a pixel on some line
+    std::uint8_t colour; // attribute bits 7-5
+    std::uint8_t index;  // its colour
 };
 
 Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index) {
@@ -275,6 +355,7 @@ Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t ind
     // A blank cell without lines, cursor or reverse leaves the graphics as
     // they are: most of a screen.
     cell.ink = cell.glyph || cell.reverse || cell.vertical_line || cell.cursor || cell.underline;
+    cell.colour = static_cast<std::uint8_t>(attribute >> 5);
     cell.index = text_index(attribute);
     return cell;
 }
@@ -298,10 +379,12 @@ struct RowCells {
     std::array<Cell, COLUMNS> cells;
     std::array<std::uint8_t, COLUMNS> columns;
     int count = 0;
+    bool underline = false; // some cell is underlined
 };
 
 void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& inked) {
     inked.count = 0;
+    inked.underline = false;
     for (int column = 0; column < COLUMNS; ++column) {
         const Cell cell =
             cell_at(door, frame,
@@ -311,35 +394,39 @@ void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, Row
             const auto i = static_cast<std::size_t>(inked.count++);
             inked.cells[i] = cell;
             inked.columns[i] = static_cast<std::uint8_t>(column);
+            inked.underline = inked.underline || cell.underline;
         }
     }
 }
 
-// The text's pixels on raster line `line` of a row. Each cell covers its
-// own eight pixels, so its word is simply stored, except on the underline's
-// line where an underline reaches into the next cell, whose own pixels are
+// The text's pixels on raster line `line` of a row, and the form they
+// take: each cell's own on most lines, pixel by pixel on the underline's
+// line, where an underline reaches into the next cell, whose own pixels are
 // then laid over it.
-void draw_text_line(const TextFrame& frame, const RowCells& inked, int line, TextLine& text) {
+Over draw_text_line(const TextFrame& frame, const RowCells& inked, int line, TextLine& text) {
+    if (!inked.underline || line != frame.layout.row_height - 1) {
+        text.bits.fill(0);
+        text.colour.fill(0);
+        for (int i = 0; i < inked.count; ++i) {
+            const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
+            const std::size_t column = inked.columns[static_cast<std::size_t>(i)];
+            text.bits[column] = cell_bits(frame, cell, line);
+            text.colour[column] = cell.colour;
+        }
+        return Over::CELLS;
+    }
     text.lit.fill(0);
-    const bool underline_line = line == frame.layout.row_height - 1;
     for (int i = 0; i < inked.count; ++i) {
         const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
         const auto at = static_cast<std::size_t>(inked.columns[static_cast<std::size_t>(i)] * 8);
-        const std::uint8_t bits = cell_bits(frame, cell, line);
-        if (!underline_line) {
-            const std::uint64_t lit = PLANE_SPREAD[bits] * 0xFF;
-            const std::uint64_t indices = cell.index * EVERY_BYTE;
-            std::memcpy(&text.lit[at], &lit, 8);
-            std::memcpy(&text.index[at], &indices, 8);
-            continue;
-        }
-        light(text, at, bits, cell.index);
+        light(text, at, cell_bits(frame, cell, line), cell.index);
         // The underline runs 4 pixels late: the cell's pixels 4-7 and the
         // next cell's 0-3.
         if (cell.underline) {
             light(text, at + 4, 0xFF, cell.index);
         }
     }
+    return Over::PIXELS;
 }
 
 TextFrame text_frame(const pc98::HostDoor& door) {
@@ -374,11 +461,19 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     const std::uint64_t base = graphics.on ? 0 : BLACK_INDEX * EVERY_BYTE;
     RowCells inked;
     TextLine text_line{};
+    // Held apart from the stack: eight tables of 8 KB.
+    const auto colours = std::make_unique<TextColours>(graphics.pairs, graphics.on);
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
         inked.count = 0;
         if (text.on) {
             decode_row(door, text, row, inked);
+        }
+        if (inked.count != 0) {
+            colours->need(0); // the cells that show nothing
+            for (int i = 0; i < inked.count; ++i) {
+                colours->need(inked.cells[static_cast<std::size_t>(i)].colour);
+            }
         }
         for (int line = 0; line < text.layout.row_height; ++line) {
             const int y = row * text.layout.row_height + line;
@@ -388,11 +483,18 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
                 plane[k] = shown ? plane_row(door, k, y) : NO_PLANE.data();
             }
             std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES;
-            if (inked.count == 0) {
-                draw_line<false>(plane, base, graphics, text_line, out);
-            } else {
-                draw_text_line(text, inked, line, text_line);
-                draw_line<true>(plane, base, graphics, text_line, out);
+            const Over over =
+                inked.count == 0 ? Over::NOTHING : draw_text_line(text, inked, line, text_line);
+            switch (over) {
+            case Over::NOTHING:
+                draw_line<Over::NOTHING>(plane, base, graphics, *colours, text_line, out);
+                break;
+            case Over::CELLS:
+                draw_line<Over::CELLS>(plane, base, graphics, *colours, text_line, out);
+                break;
+            case Over::PIXELS:
+                draw_line<Over::PIXELS>(plane, base, graphics, *colours, text_line, out);
+                break;
             }
         }
     }
