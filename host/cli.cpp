@@ -2,6 +2,7 @@
 
 #include "host/error.h"
 #include "host/keys.h"
+#include "host/script.h"
 
 #include <CLI/CLI.hpp>
 
@@ -41,9 +42,6 @@ was still running when the script and the timeout ran out (or the script's
 expect-ended found it running); 1 any other failure.
 )";
 
-// The longest a script may wait for anything, as its own commands allow.
-constexpr std::int64_t MAX_TIMEOUT_MS = 2147483647;
-
 bool display_available() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -53,10 +51,12 @@ bool display_available() {
 void describe_options(CLI::App& app, Options& options) {
     app.add_option("--picture", options.picture,
                    "The picture on the graphics screen when the program starts (PNG, JPEG, BMP, "
-                   "GIF). Default: a built-in picture")
+                   "GIF, TIFF, WebP, TGA, PCX; - reads standard input). Default: a built-in "
+                   "picture")
         ->option_text("FILE");
     app.add_option("--out", options.out,
-                   "When the run ends, write the graphics screen as a 640 x 400 4-bit indexed PNG")
+                   "When the run ends, write the graphics screen as a 640 x 400 4-bit indexed PNG "
+                   "(a name ending in .png; - writes standard output)")
         ->option_text("FILE");
     app.add_option("--script", options.script, "Drive the keyboard and mouse from this script")
         ->option_text("FILE");
@@ -67,7 +67,7 @@ void describe_options(CLI::App& app, Options& options) {
                    "Machine time allowed after the script's last command before the run fails "
                    "(default 60000)")
         ->option_text("MS")
-        ->check(CLI::Range(std::int64_t{0}, MAX_TIMEOUT_MS));
+        ->check(CLI::Range(std::int64_t{0}, MAX_SCRIPT_MS));
     app.add_flag("--no-mouse", options.no_mouse, "The bus-mouse interface is absent");
     app.add_flag("--no-palette-keeper", options.no_palette_keeper,
                  "Leave no resident palette block (\"vorex grb\") below A000h");

@@ -63,6 +63,9 @@ inline constexpr int KEY_HOLD_MS = 40;
 inline constexpr int KEY_GAP_MS = 40;
 inline constexpr int CLICK_MS = 60;
 
+// The longest time a script or --timeout may give, in ms: a day.
+inline constexpr std::int64_t MAX_SCRIPT_MS = 86'400'000;
+
 // InputError naming `name` and the line of the first error.
 Script parse_script(std::string_view text, const std::string& name);
 // The file read and parsed; InputError when it cannot be read.

@@ -203,16 +203,14 @@ void ScriptRunner::write_output(const Command& command) {
     try {
         switch (command.kind) {
         case CommandKind::SCREENSHOT:
-            write_file_atomically(
+            host::write_output(
                 command.file, encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(machine_)));
             break;
         case CommandKind::DUMP_PLANES:
-            write_file_atomically(command.file, dump_planes(machine_));
+            host::write_output(command.file, dump_planes(machine_));
             break;
-        case CommandKind::DUMP_TEXT:
-            write_file_atomically(command.file, dump_text(machine_));
-            break;
-        default: write_file_atomically(command.file, dump_palette(machine_)); break;
+        case CommandKind::DUMP_TEXT: host::write_output(command.file, dump_text(machine_)); break;
+        default: host::write_output(command.file, dump_palette(machine_)); break;
         }
     } catch (const HostError& error) {
         stop(EXIT_HOST_FAILURE,

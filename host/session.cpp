@@ -9,6 +9,7 @@
 #include "host/script_runner.h"
 #include "machine/attach.h"
 
+#include <cctype>
 #include <memory>
 
 namespace host {
@@ -30,18 +31,60 @@ RunEnd run_program(pc98::Machine& machine, const Program& program, ScriptRunner&
     }
 }
 
+bool ends_in_png(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4) {
+        return false;
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == "png";
+}
+
+// Whether an output may go where the user named, found before the machine
+// starts so that a long run is never lost at its end. --out names a PNG,
+// unless it goes to standard output, a device or a pipe.
+void check_outputs(const Options& options, const Script& script) {
+    if (!options.out.empty() && options.out != STANDARD_STREAM) {
+        check_output_path(options.out);
+        if (!is_special_file(options.out) && !ends_in_png(options.out)) {
+            throw InputError(options.out, 0, "--out writes a PNG; give a name ending in .png");
+        }
+    }
+    for (const std::string* dump :
+         {&options.dump_planes, &options.dump_text, &options.dump_palette}) {
+        if (!dump->empty()) {
+            check_output_path(*dump);
+        }
+    }
+    for (const Command& command : script.commands) {
+        if (command.file.empty()) {
+            continue;
+        }
+        try {
+            check_output_path(command.file);
+        } catch (const InputError& error) {
+            throw InputError(script.name, command.line, error.message());
+        }
+    }
+}
+
 void write_outputs(const Options& options, const pc98::Machine& machine) {
-    if (!options.out.empty()) {
-        write_file_atomically(options.out, encode_picture_png(screen_picture(machine)));
+    if (options.out == STANDARD_STREAM) {
+        write_standard_output(encode_picture_png(screen_picture(machine)));
+    } else if (!options.out.empty()) {
+        write_output(options.out, encode_picture_png(screen_picture(machine)));
     }
     if (!options.dump_planes.empty()) {
-        write_file_atomically(options.dump_planes, dump_planes(machine));
+        write_output(options.dump_planes, dump_planes(machine));
     }
     if (!options.dump_text.empty()) {
-        write_file_atomically(options.dump_text, dump_text(machine));
+        write_output(options.dump_text, dump_text(machine));
     }
     if (!options.dump_palette.empty()) {
-        write_file_atomically(options.dump_palette, dump_palette(machine));
+        write_output(options.dump_palette, dump_palette(machine));
     }
 }
 
@@ -50,6 +93,7 @@ void write_outputs(const Options& options, const pc98::Machine& machine) {
 int run_headless(const Options& options, const Program& program, std::ostream& out,
                  std::ostream& err) {
     const Script script = load_script(options.script);
+    check_outputs(options, script);
     pc98::MachineConfig config;
     config.font_rom = options.font_rom.empty() ? build_font_rom() : load_font_rom(options.font_rom);
     config.mouse_present = !options.no_mouse;
@@ -61,7 +105,9 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
     if (!options.no_palette_keeper) {
         install_palette_keeper(*machine, picture);
     }
-    DosOutput dos_output(out);
+    // The picture takes standard output when --out is `-`; the program's
+    // own output then goes to standard error.
+    DosOutput dos_output(options.out == STANDARD_STREAM ? err : out);
     machine->dos().set_output(
         [&dos_output](int handle, std::string_view bytes) { dos_output.write(handle, bytes); });
 
