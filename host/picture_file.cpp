@@ -190,6 +190,25 @@ std::optional<Size> gif_size(const Bytes& file) {
     return size;
 }
 
+// Whether every chunk up to the end chunk lies whole inside the file.
+// SDL2_image's PNG reader takes a read past the end for data, and libpng
+// then warns about the same missing chunk for ever; a file cut short is
+// refused here instead.
+bool png_chunks_whole(const Bytes& file) {
+    std::size_t at = 8;
+    while (at + 12 <= file.size()) {
+        const std::size_t length = be32(file, at);
+        if (length > file.size() - at - 12) {
+            return false;
+        }
+        if (starts_with(file, at + 4, "IEND")) {
+            return true;
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
 // The size the file declares, read before anything is decoded.
 std::optional<Size> declared_size(Kind kind, const Bytes& file) {
     switch (kind) {
@@ -459,6 +478,9 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
     }
     if (const std::optional<Size> size = declared_size(*kind, file)) {
         check_size(*size, max_pixels, name);
+    }
+    if (*kind == Kind::PNG && !png_chunks_whole(file)) {
+        throw InputError(name, 0, "the PNG file is cut short before its end chunk");
     }
     SDL_ClearError();
     const Surface surface = load(*kind, file);

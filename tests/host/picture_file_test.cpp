@@ -763,6 +763,9 @@ TEST(PictureFile, FilesThatBrokeEarlierDecodersAreRefusedNamingThem) {
     for (const std::size_t at : {6u, 8u, 13u + 96 + 8 + 5, 13u + 96 + 8 + 7}) {
         zero_gif[at] = 0; // the screen's width and height, then the image's
     }
+    Bytes cut_png = fixtures::rgb_png(3, 2, Bytes(18, 7));
+    cut_png.resize(33 + 8);
+    cut_png.insert(cut_png.end(), {'c', 'H', 'R', 'M'});
     const std::pair<const char*, Bytes> cases[] = {
         {"a 54-byte BMP 0 wide", bmp_file({0, 5, 24, {}}, {})},
         {"a 54-byte BMP 0 high", bmp_file({5, 0, 24, {}}, {})},
@@ -770,6 +773,7 @@ TEST(PictureFile, FilesThatBrokeEarlierDecodersAreRefusedNamingThem) {
         {"a JPEG Huffman table of more than 256 codes",
          Bytes({0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0x03, 0, 0, 0,
                 0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0})},
+        {"a PNG cut short after a damaged chunk, which once hung the decoder", cut_png},
         {"no known kind", Bytes({'h', 'e', 'l', 'l', 'o'})},
         {"nothing", Bytes()},
     };

@@ -1,0 +1,197 @@
+#include "fuzz/random_session.h"
+
+#include "driver/driver.h"
+#include "host/keys.h"
+#include "host/palette_keeper.h"
+#include "host/script_runner.h"
+#include "machine/attach.h"
+
+#include <array>
+
+namespace session_gen {
+namespace {
+
+using host::Command;
+using host::CommandKind;
+
+// Long enough for the program to take a key and finish any stamp it starts
+// (the widest, double size and bold, takes far less machine time).
+constexpr std::int64_t TAKE_KEY_MS = 600;
+
+// The keys a session presses: editing, Return, the function keys, letters,
+// digits and kana-shift keys among them.
+constexpr std::array KEYS = {
+    "RETURN", "ESC", "BS",    "DEL",  "INS",  "LEFT",   "RIGHT", "UP",   "DOWN", "HOMECLR",
+    "HELP",   "TAB", "SPACE", "XFER", "NFER", "ROLLUP", "F1",    "F5",   "F10",  "A",
+    "Z",      "M",   "0",     "9",    "-",    "@",      "KP5",   "CAPS", "KANA"};
+constexpr std::array HELD_KEYS = {"SHIFT", "CTRL", "GRPH"};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool done() const { return at_ >= bytes_.size(); }
+    std::uint8_t next() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
+    int up_to(int n) { return next() % n; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
+class Builder {
+public:
+    RandomSession session;
+
+    void add(Command command) {
+        command.line = static_cast<int>(session.script.commands.size()) + 1;
+        session.script.commands.push_back(std::move(command));
+    }
+
+    void move(int x, int y) {
+        Command command;
+        command.kind = CommandKind::MOVE;
+        command.x = x;
+        command.y = y;
+        add(command);
+        pointer_ = Point{x, y};
+    }
+
+    // A keyboard command, with the pointer at a known place and time for
+    // the program to take it.
+    void keyboard(Command command, Reader& in) {
+        if (!pointer_) {
+            move(in.up_to(host::SCREEN_WIDTH), in.up_to(host::SCREEN_HEIGHT));
+        }
+        add(std::move(command));
+        session.key_positions.push_back(*pointer_);
+        wait(TAKE_KEY_MS);
+    }
+
+    void key(const char* name, Reader& in) {
+        Command command;
+        command.kind = CommandKind::KEY;
+        command.scan = *host::scan_code_of(name);
+        command.ms = host::KEY_HOLD_MS;
+        keyboard(command, in);
+    }
+
+    void wait(std::int64_t ms) {
+        Command command;
+        command.kind = CommandKind::WAIT;
+        command.ms = ms;
+        add(command);
+    }
+
+    void lose_pointer() { pointer_.reset(); }
+    void set_pointer(Point p) { pointer_ = p; }
+
+private:
+    std::optional<Point> pointer_;
+};
+
+// One command from the next few bytes.
+void add_one(Builder& b, Reader& in) {
+    Command command;
+    switch (in.up_to(11)) {
+    case 0:
+    case 1: b.key(KEYS[in.up_to(static_cast<int>(KEYS.size()))], in); break;
+    case 2:
+        command.kind = in.up_to(2) ? CommandKind::DOWN : CommandKind::UP;
+        command.scan = *host::scan_code_of(HELD_KEYS[in.up_to(3)]);
+        b.keyboard(command, in);
+        break;
+    case 3: {
+        // Input-method bytes: a kanji's two, a half-width kana or ASCII.
+        command.kind = CommandKind::BYTES;
+        const int n = 1 + in.up_to(3);
+        for (int i = 0; i < n; ++i) {
+            command.codes.push_back(in.next());
+        }
+        b.keyboard(command, in);
+        break;
+    }
+    case 4:
+        command.kind = CommandKind::MOTION;
+        command.x = static_cast<std::int8_t>(in.next());
+        command.y = static_cast<std::int8_t>(in.next());
+        b.add(command);
+        b.lose_pointer();
+        break;
+    case 5: b.move(in.up_to(host::SCREEN_WIDTH), in.up_to(host::SCREEN_HEIGHT)); break;
+    case 6:
+    case 7: {
+        // The option panel's buttons stand in the middle of the screen.
+        command.kind = CommandKind::CLICK;
+        command.at_position = true;
+        command.x = 200 + in.up_to(240);
+        command.y = 120 + in.up_to(160);
+        b.add(command);
+        b.set_pointer({command.x, command.y});
+        break;
+    }
+    case 8:
+        command.kind = in.up_to(2) ? CommandKind::PRESS : CommandKind::RELEASE;
+        command.right = in.up_to(2) == 1;
+        b.add(command);
+        break;
+    case 9: b.wait(in.up_to(256) * 4); break;
+    default: b.key("RETURN", in); break;
+    }
+}
+
+} // namespace
+
+RandomSession session_from_bytes(std::span<const std::uint8_t> bytes) {
+    Reader in(bytes);
+    Builder b;
+    b.session.script.name = "session";
+    b.wait(300);
+    while (!in.done()) {
+        add_one(b, in);
+    }
+    // Modifiers and buttons up, the panel left by escape, the line emptied,
+    // and Return on it.
+    for (const char* name : HELD_KEYS) {
+        Command up;
+        up.kind = CommandKind::UP;
+        up.scan = *host::scan_code_of(name);
+        b.keyboard(up, in);
+    }
+    for (const bool right : {false, true}) {
+        Command release;
+        release.kind = CommandKind::RELEASE;
+        release.right = right;
+        b.add(release);
+    }
+    b.key("ESC", in);
+    Command clear; // Ctrl+Y, which empties the line being edited
+    clear.kind = CommandKind::BYTES;
+    clear.codes = {0x19};
+    b.keyboard(clear, in);
+    b.key("RETURN", in);
+    return std::move(b.session);
+}
+
+Run run_session(const host::Script& script, const host::Picture& picture,
+                const pc98::FontRom& font_rom, pc98::Time timeout) {
+    pc98::MachineConfig config;
+    config.font_rom = font_rom;
+    Run run;
+    run.machine = std::make_unique<pc98::Machine>(std::move(config));
+    host::install_picture(*run.machine, picture);
+    host::install_palette_keeper(*run.machine, picture);
+    run.machine->dos().set_output([](int, std::string_view) {});
+    host::ScriptRunner runner(*run.machine, script, timeout);
+    pc98::Attach attach(*run.machine);
+    program_load();
+    runner.start();
+    try {
+        program_main();
+        run.program_ended = true;
+    } catch (const pc98::PowerOff&) {
+        run.program_ended = false;
+    }
+    return run;
+}
+
+} // namespace session_gen

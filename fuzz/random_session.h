@@ -1,0 +1,49 @@
+// Sessions of the program made from arbitrary bytes: keys, input-method
+// bytes, mouse motions and clicks, played by the host's script runner on a
+// machine with a picture, the way a user's scripted run is played. The
+// session fuzzer and the soak both use them.
+#pragma once
+
+#include "host/picture.h"
+#include "host/script.h"
+#include "machine/font_rom.h"
+#include "machine/machine.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace session_gen {
+
+struct Point {
+    int x;
+    int y;
+};
+
+struct RandomSession {
+    host::Script script;
+    // Where the pointer stands while each key command is taken: a stamp
+    // can only be made at one of these.
+    std::vector<Point> key_positions;
+};
+
+// One command for every few bytes. Every key command is played with the
+// pointer at a place set just before by `move`, and is followed by a wait
+// long enough for the program to take the key, so that its stamp, if it
+// makes one, stands at that place. The session ends by clearing the line
+// and pressing Return, which ends the run unless the program is elsewhere.
+RandomSession session_from_bytes(std::span<const std::uint8_t> bytes);
+
+struct Run {
+    std::unique_ptr<pc98::Machine> machine;
+    bool program_ended = false;
+};
+
+// The program run under the session's script on a machine built with the
+// picture, its palette-keeper block and the font ROM. What the program
+// writes to DOS is dropped.
+Run run_session(const host::Script& script, const host::Picture& picture,
+                const pc98::FontRom& font_rom, pc98::Time timeout);
+
+} // namespace session_gen
