@@ -26,6 +26,10 @@ constexpr std::array KEYS = {
     "Z",      "M",   "0",     "9",    "-",    "@",      "KP5",   "CAPS", "KANA"};
 constexpr std::array HELD_KEYS = {"SHIFT", "CTRL", "GRPH"};
 
+// Every option dialog's OK button.
+constexpr int OK_X = 376;
+constexpr int OK_Y = 184;
+
 class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -89,6 +93,18 @@ private:
     std::optional<Point> pointer_;
 };
 
+// A click where the option panel's buttons stand, in the middle of the
+// screen.
+void add_click(Builder& b, Reader& in) {
+    Command command;
+    command.kind = CommandKind::CLICK;
+    command.at_position = true;
+    command.x = 200 + in.up_to(240);
+    command.y = 120 + in.up_to(160);
+    b.add(command);
+    b.set_pointer({command.x, command.y});
+}
+
 // One command from the next few bytes.
 void add_one(Builder& b, Reader& in) {
     Command command;
@@ -119,16 +135,7 @@ void add_one(Builder& b, Reader& in) {
         break;
     case 5: b.move(in.up_to(host::SCREEN_WIDTH), in.up_to(host::SCREEN_HEIGHT)); break;
     case 6:
-    case 7: {
-        // The option panel's buttons stand in the middle of the screen.
-        command.kind = CommandKind::CLICK;
-        command.at_position = true;
-        command.x = 200 + in.up_to(240);
-        command.y = 120 + in.up_to(160);
-        b.add(command);
-        b.set_pointer({command.x, command.y});
-        break;
-    }
+    case 7: add_click(b, in); break;
     case 8:
         command.kind = in.up_to(2) ? CommandKind::PRESS : CommandKind::RELEASE;
         command.right = in.up_to(2) == 1;
@@ -146,6 +153,23 @@ RandomSession session_from_bytes(std::span<const std::uint8_t> bytes) {
     Builder b;
     b.session.script.name = "session";
     b.wait(300);
+    // Most sessions first pass the three option dialogs, with a few random
+    // clicks on each before its OK button, so that the stamping is reached.
+    if (in.up_to(4) != 0) {
+        for (int dialog = 0; dialog < 3; ++dialog) {
+            for (int clicks = in.up_to(3); clicks > 0; --clicks) {
+                add_click(b, in);
+            }
+            Command ok;
+            ok.kind = CommandKind::CLICK;
+            ok.at_position = true;
+            ok.x = OK_X;
+            ok.y = OK_Y;
+            b.add(ok);
+            b.set_pointer({OK_X, OK_Y});
+            b.wait(300);
+        }
+    }
     while (!in.done()) {
         add_one(b, in);
     }

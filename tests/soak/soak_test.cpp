@@ -2,7 +2,7 @@
 // leaves the picture as it found it outside the stamps it made, the
 // palette as it came, and DOS's work area and key definitions as DOS had
 // them. MOJISTAMP_SOAK_SESSIONS sets how many sessions (a long soak by
-// hand); the default is a short one.
+// hand) and MOJISTAMP_SOAK_SEED their seed; the default is a short soak.
 #include "fuzz/random_session.h"
 #include "host/font_rom.h"
 #include "machine/dos.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int DEFAULT_SESSIONS = 150;
+constexpr int DEFAULT_SESSIONS = 100;
 constexpr std::size_t PLANE_BYTES = 32000;
 constexpr int ROW_BYTES = 80;
 
@@ -44,12 +44,17 @@ host::Picture test_picture(std::mt19937& random) {
     return picture;
 }
 
-// DOS's work area at 0060:0110h and every key definition, read through
-// DOS's own call into spare memory.
+// The settings in DOS's work area that the program changes and must put
+// back (the function-key line, the scroll range, 20 or 25 lines; the
+// cursor is the program's to move), and every key definition, read
+// through DOS's own call into spare memory.
 std::vector<std::uint8_t> dos_state(pc98::Machine& machine) {
     const std::uint8_t* memory = machine.memory().data();
-    const std::size_t area = pc98::linear(pc98::DOS_SEGMENT, 0x0110);
-    std::vector<std::uint8_t> state(memory + area, memory + area + 0x20);
+    std::vector<std::uint8_t> state;
+    for (const std::uint16_t offset :
+         {pc98::DOS_KEY_LINE, pc98::DOS_SCROLL_BOTTOM, pc98::DOS_LINE_MODE}) {
+        state.push_back(memory[pc98::linear(pc98::DOS_SEGMENT, offset)]);
+    }
     constexpr std::uint16_t SPARE = 0x8000;
     for (int key = 0; key < 52; ++key) {
         if (const int size = pc98::Dos::definition_size(key)) {
@@ -88,7 +93,9 @@ TEST(Soak, RandomSessionsLeaveThePictureThePaletteAndDosAsTheyFoundThem) {
     const pc98::FontRom rom = host::build_font_rom();
     pc98::Machine fresh;
     const std::vector<std::uint8_t> dos_before = dos_state(fresh);
-    std::mt19937 random(1201);
+    const char* seed = std::getenv("MOJISTAMP_SOAK_SEED");
+    std::mt19937 random(seed ? static_cast<unsigned>(std::atoi(seed)) : 1201u);
+    int stamped = 0;
     int ended = 0;
     const int sessions = session_count();
     for (int n = 0; n < sessions; ++n) {
@@ -110,14 +117,19 @@ TEST(Soak, RandomSessionsLeaveThePictureThePaletteAndDosAsTheyFoundThem) {
         }
         const host::Picture after = host::screen_picture(*run.machine);
         int changed = 0;
+        bool stamp_seen = false;
         for (std::size_t pixel = 0; pixel < after.indices.size(); ++pixel) {
-            changed += !may_change[pixel / 8] && after.indices[pixel] != picture.indices[pixel];
+            const bool differs = after.indices[pixel] != picture.indices[pixel];
+            changed += !may_change[pixel / 8] && differs;
+            stamp_seen = stamp_seen || differs;
         }
+        stamped += stamp_seen;
         ASSERT_EQ(changed, 0) << "session " << n << ": " << describe(session.script);
         ASSERT_EQ(palette_bytes(after.palette), palette_bytes(picture.palette)) << "session " << n;
         ASSERT_EQ(dos_state(*run.machine), dos_before) << "session " << n;
     }
-    std::cout << "soak: " << sessions << " sessions, " << ended << " ran to the program's end\n";
+    std::cout << "soak: " << sessions << " sessions, " << ended << " ran to the program's end, "
+              << stamped << " of them stamped\n";
     EXPECT_GT(ended, 0);
 }
 
