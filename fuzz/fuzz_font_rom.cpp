@@ -1,10 +1,10 @@
-// Font ROM images: a file of any size is loaded or refused by its size;
-// one of the right size, made by repeating the input, is loaded and built
-// into a machine.
+// Font ROM images: a file of any size is loaded whole when it has the
+// image's size and refused otherwise; one of the right size, made by
+// repeating the input, comes back byte for byte.
 #include "host/error.h"
 #include "host/font_rom.h"
-#include "machine/machine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,14 +21,26 @@ std::string as_file(int fd, const std::uint8_t* data, std::size_t size) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// The loader's answer must be the file itself, or a refusal of any other
+// size.
+void check_load(int fd, const std::uint8_t* data, std::size_t size) {
+    try {
+        const pc98::FontRom rom = host::load_font_rom(as_file(fd, data, size));
+        if (size != pc98::FONT_ROM_SIZE || !std::equal(rom.begin(), rom.end(), data)) {
+            __builtin_trap();
+        }
+    } catch (const host::InputError&) {
+        if (size == pc98::FONT_ROM_SIZE) {
+            __builtin_trap();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int fd = ::memfd_create("font rom", 0);
-    try {
-        host::load_font_rom(as_file(fd, data, size));
-    } catch (const host::InputError&) {
-    }
+    check_load(fd, data, size);
     if (size == 0) {
         return 0;
     }
@@ -36,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < whole.size(); ++i) {
         whole[i] = data[i % size];
     }
-    pc98::MachineConfig config;
-    config.font_rom = host::load_font_rom(as_file(fd, whole.data(), whole.size()));
-    const pc98::Machine machine(std::move(config));
+    check_load(fd, whole.data(), whole.size());
     return 0;
 }

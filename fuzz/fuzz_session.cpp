@@ -1,10 +1,12 @@
 // Whole runs of the program on a small picture, driven by keys,
-// input-method bytes, mouse motions and clicks made from the input.
+// input-method bytes, mouse motions and clicks made from the input; a run
+// that ends must leave the picture, palette and DOS as the soak demands.
 #include "fuzz/random_session.h"
 #include "host/font_rom.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -33,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const host::Picture picture = small_picture();
     static const pc98::FontRom rom = host::build_font_rom();
     const session_gen::RandomSession session = session_gen::session_from_bytes({data, size});
-    session_gen::run_session(session.script, picture, rom, 2000 * pc98::NS_PER_MS);
+    const session_gen::Run run =
+        session_gen::run_session(session.script, picture, rom, 2000 * pc98::NS_PER_MS);
+    if (run.program_ended) {
+        static const std::vector<std::uint8_t> dos_before = [] {
+            pc98::Machine fresh;
+            return session_gen::dos_state(fresh);
+        }();
+        const std::string fault = session_gen::end_state_fault(run, session, picture, dos_before);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "session left a fault: %s\n", fault.c_str());
+            __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "host/palette_keeper.h"
 #include "host/script_runner.h"
 #include "machine/attach.h"
+#include "machine/dos.h"
 
 #include <array>
 
@@ -25,6 +26,12 @@ constexpr std::array KEYS = {
     "HELP",   "TAB", "SPACE", "XFER", "NFER", "ROLLUP", "F1",    "F5",   "F10",  "A",
     "Z",      "M",   "0",     "9",    "-",    "@",      "KP5",   "CAPS", "KANA"};
 constexpr std::array HELD_KEYS = {"SHIFT", "CTRL", "GRPH"};
+
+constexpr std::size_t PLANE_BYTES = 32000;
+constexpr int ROW_BYTES = 80;
+// Key numbers of DOS's definitions: f·1-f·10 plain, SHIFT and CTRL, and
+// the editing keys.
+constexpr int KEY_NUMBERS = 52;
 
 // Every option dialog's OK button.
 constexpr int OK_X = 376;
@@ -103,6 +110,19 @@ void add_click(Builder& b, Reader& in) {
     command.y = 120 + in.up_to(160);
     b.add(command);
     b.set_pointer({command.x, command.y});
+}
+
+// Every plane byte a stamp with its top-left pixel at `p` may change: the
+// 33 plane rows of double height and the shadow, and in each up to 128
+// bytes from the pointer's byte (62 double-width glyph columns, the bold
+// and shadow pixel), running on into the next row as plane memory does.
+void mark_stamp(std::vector<bool>& may_change, Point p) {
+    for (int row = p.y; row < p.y + 33 && row < host::SCREEN_HEIGHT; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * ROW_BYTES + p.x / 8;
+        for (std::size_t at = first; at < first + 128 && at < PLANE_BYTES; ++at) {
+            may_change[at] = true;
+        }
+    }
 }
 
 // One command from the next few bytes.
@@ -187,12 +207,24 @@ RandomSession session_from_bytes(std::span<const std::uint8_t> bytes) {
         release.right = right;
         b.add(release);
     }
-    b.key("ESC", in);
-    Command clear; // Ctrl+Y, which empties the line being edited
+    // Then the pointer elsewhere and the keys that end the run, none of
+    // which stamps: escape, Ctrl+Y (the line emptied) and Return on the
+    // empty line. The cursor left where the pointer stands would show.
+    b.move(static_cast<int>(bytes.size() * 37 % host::SCREEN_WIDTH),
+           static_cast<int>(bytes.size() * 23 % host::SCREEN_HEIGHT));
+    Command escape;
+    escape.kind = CommandKind::KEY;
+    escape.scan = *host::scan_code_of("ESC");
+    escape.ms = host::KEY_HOLD_MS;
+    Command clear;
     clear.kind = CommandKind::BYTES;
     clear.codes = {0x19};
-    b.keyboard(clear, in);
-    b.key("RETURN", in);
+    Command enter = escape;
+    enter.scan = *host::scan_code_of("RETURN");
+    for (const Command& command : {escape, clear, enter}) {
+        b.add(command);
+        b.wait(TAKE_KEY_MS);
+    }
     return std::move(b.session);
 }
 
@@ -216,6 +248,58 @@ Run run_session(const host::Script& script, const host::Picture& picture,
         run.program_ended = false;
     }
     return run;
+}
+
+std::vector<std::uint8_t> dos_state(pc98::Machine& machine) {
+    const std::uint8_t* memory = machine.memory().data();
+    std::vector<std::uint8_t> state;
+    for (const std::uint16_t offset :
+         {pc98::DOS_KEY_LINE, pc98::DOS_SCROLL_BOTTOM, pc98::DOS_LINE_MODE}) {
+        state.push_back(memory[pc98::linear(pc98::DOS_SEGMENT, offset)]);
+    }
+    // Read through DOS's own call, into memory the program has given back.
+    constexpr std::uint16_t SPARE = 0x8000;
+    for (int key = 0; key < KEY_NUMBERS; ++key) {
+        if (const int size = pc98::Dos::definition_size(key)) {
+            machine.dos().read_definition(key, SPARE, 0);
+            const std::uint8_t* entry = memory + pc98::linear(SPARE, 0);
+            state.insert(state.end(), entry, entry + size);
+        }
+    }
+    return state;
+}
+
+std::string end_state_fault(const Run& run, const RandomSession& session,
+                            const host::Picture& picture,
+                            const std::vector<std::uint8_t>& dos_before) {
+    std::vector<bool> may_change(PLANE_BYTES);
+    for (const Point p : session.key_positions) {
+        mark_stamp(may_change, p);
+    }
+    const host::Picture after = host::screen_picture(*run.machine);
+    for (std::size_t pixel = 0; pixel < after.indices.size(); ++pixel) {
+        if (!may_change[pixel / 8] && after.indices[pixel] != picture.indices[pixel]) {
+            return "pixel (" + std::to_string(pixel % host::SCREEN_WIDTH) + ", " +
+                   std::to_string(pixel / host::SCREEN_WIDTH) + ") is " +
+                   std::to_string(after.indices[pixel]) + ", not " +
+                   std::to_string(picture.indices[pixel]) + " as in the picture";
+        }
+    }
+    for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+        const pc98::Grb4& a = after.palette[i];
+        const pc98::Grb4& b = picture.palette[i];
+        if (a.green != b.green || a.red != b.red || a.blue != b.blue) {
+            return "palette entry " + std::to_string(i) + " is not as it came";
+        }
+    }
+    if (dos_state(*run.machine) != dos_before) {
+        return "DOS's work area or key definitions are not as before the run";
+    }
+    return "";
+}
+
+bool stamped(const Run& run, const host::Picture& picture) {
+    return host::screen_picture(*run.machine).indices != picture.indices;
 }
 
 } // namespace session_gen

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace session_gen {
@@ -31,8 +32,8 @@ struct RandomSession {
 // One command for every few bytes. Every key command is played with the
 // pointer at a place set just before by `move`, and is followed by a wait
 // long enough for the program to take the key, so that its stamp, if it
-// makes one, stands at that place. The session ends by clearing the line
-// and pressing Return, which ends the run unless the program is elsewhere.
+// makes one, stands at that place. The session ends with the pointer
+// elsewhere, the line emptied and Return, which ends the run.
 RandomSession session_from_bytes(std::span<const std::uint8_t> bytes);
 
 struct Run {
@@ -45,5 +46,21 @@ struct Run {
 // writes to DOS is dropped.
 Run run_session(const host::Script& script, const host::Picture& picture,
                 const pc98::FontRom& font_rom, pc98::Time timeout);
+
+// The settings in DOS's work area that the program changes and must put
+// back (the function-key line, the scroll range, 20 or 25 lines; the
+// cursor is the program's to move), and every key definition.
+std::vector<std::uint8_t> dos_state(pc98::Machine& machine);
+
+// What a run that ended left wrong, empty when nothing: a pixel outside the
+// places a stamp may cover that differs from the picture (the software
+// cursor left behind, a panel not taken away), the palette, or DOS's state
+// against `dos_before`.
+std::string end_state_fault(const Run& run, const RandomSession& session,
+                            const host::Picture& picture,
+                            const std::vector<std::uint8_t>& dos_before);
+
+// Whether the run changed any pixel: a stamp was made.
+bool stamped(const Run& run, const host::Picture& picture);
 
 } // namespace session_gen

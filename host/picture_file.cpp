@@ -166,28 +166,170 @@ std::optional<Size> webp_size(const Bytes& file) {
     return std::nullopt;
 }
 
-// The GIF's logical screen and, when it is there, its first image.
+// A GIF as SDL2_image reads it: the logical screen, its global table, then
+// blocks up to the first image. SDL2_image skips any byte that starts no
+// block, so the first image is found the same way here.
+struct GifLayout {
+    std::optional<std::size_t> global_entries;
+    std::size_t image = 0; // the image descriptor's offset, 0: none
+};
+
+// The offset past a chain of sub-blocks starting at `at`.
+std::size_t past_sub_blocks(const Bytes& file, std::size_t at) {
+    while (at < file.size() && file[at] != 0) {
+        at += 1 + file[at];
+    }
+    return at + 1;
+}
+
+GifLayout gif_layout(const Bytes& file) {
+    GifLayout layout;
+    if (file.size() < 13) {
+        return layout;
+    }
+    std::size_t at = 13;
+    if (file[10] & 0x80) {
+        layout.global_entries = std::size_t{2} << (file[10] & 7);
+        at += 3 * *layout.global_entries;
+    }
+    while (at < file.size() && file[at] != ';') {
+        if (file[at] == '!') {
+            at = past_sub_blocks(file, at + 2);
+        } else if (file[at] == ',') {
+            if (at + 10 <= file.size()) {
+                layout.image = at;
+            }
+            return layout;
+        } else {
+            ++at;
+        }
+    }
+    return layout;
+}
+
+// The logical screen and, when it is there, the first image.
 std::optional<Size> gif_size(const Bytes& file) {
     if (file.size() < 10) {
         return std::nullopt;
     }
     Size size{le16(file, 6), le16(file, 8)};
-    std::size_t at = 13;
-    if (file.size() > 10 && (file[10] & 0x80)) {
-        at += 3u << ((file[10] & 7) + 1);
-    }
-    while (at < file.size() && file[at] == 0x21) {
-        at += 2; // introducer and label, then sub-blocks up to an empty one
-        while (at < file.size() && file[at] != 0) {
-            at += 1 + file[at];
-        }
-        ++at;
-    }
-    if (at + 9 < file.size() && file[at] == 0x2C) {
-        size.width = std::max<long>(size.width, le16(file, at + 5));
-        size.height = std::max<long>(size.height, le16(file, at + 7));
+    if (const std::size_t image = gif_layout(file).image) {
+        size.width = std::max<long>(size.width, le16(file, image + 5));
+        size.height = std::max<long>(size.height, le16(file, image + 7));
     }
     return size;
+}
+
+// The bits of a GIF image's compressed data, read across its sub-blocks.
+class GifBits {
+public:
+    GifBits(const Bytes& file, std::size_t at) : file_(file), at_(at) {}
+
+    // The next code of `size` bits, low bits first; none when the data ends.
+    std::optional<unsigned> code(int size) {
+        while (held_ < size) {
+            if (left_ == 0) {
+                if (at_ >= file_.size() || file_[at_] == 0) {
+                    return std::nullopt;
+                }
+                left_ = file_[at_++];
+            }
+            if (at_ >= file_.size()) {
+                return std::nullopt;
+            }
+            bits_ |= static_cast<std::uint32_t>(file_[at_++]) << held_;
+            held_ += 8;
+            --left_;
+        }
+        const unsigned value = bits_ & ((1u << size) - 1);
+        bits_ >>= size;
+        held_ -= size;
+        return value;
+    }
+
+private:
+    const Bytes& file_;
+    std::size_t at_;
+    std::size_t left_ = 0; // bytes left in the present sub-block
+    std::uint32_t bits_ = 0;
+    int held_ = 0;
+};
+
+// Whether the first image's compressed codes are ones SDL2_image can take.
+// Its LZW reader trusts them: a code past the next one to be defined links
+// table entries in a circle, and following one overruns the reader's stack
+// and corrupts memory. A code is sound when it names a literal, an entry
+// already made or the one being made, and the first code after a clear is
+// a literal. The codes are followed, with their widths growing as the
+// reader grows them, until the image is full or the data ends.
+bool gif_codes_sound(const Bytes& file) {
+    const std::size_t image = gif_layout(file).image;
+    if (image == 0) {
+        return true; // no image: SDL2_image refuses the file itself
+    }
+    std::size_t at = image + 10;
+    if (file[image + 9] & 0x80) {
+        at += 3 * (std::size_t{2} << (file[image + 9] & 7));
+    }
+    if (at >= file.size()) {
+        return true;
+    }
+    const int literal_bits = file[at];
+    if (literal_bits < 2 || literal_bits > 8) {
+        return false;
+    }
+    const unsigned clear = 1u << literal_bits;
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(le16(file, image + 5)) * le16(file, image + 7);
+    std::vector<std::uint32_t> length(4096, 1);
+    GifBits bits(file, at + 1);
+    std::uint64_t written = 0;
+    unsigned next = clear + 2;
+    int size = literal_bits + 1;
+    bool at_start = true; // the reader passes over clear codes here
+    bool after_clear = true;
+    unsigned previous = 0;
+    while (written < pixels) {
+        const std::optional<unsigned> code = bits.code(size);
+        if (!code) {
+            return true;
+        }
+        if (*code == clear && (at_start || !after_clear)) {
+            next = clear + 2;
+            size = literal_bits + 1;
+            after_clear = true;
+            continue;
+        }
+        // After a clear the reader takes any code as a pixel, the end code
+        // and a second clear too: only a literal keeps its table sound.
+        if (after_clear) {
+            if (*code >= clear) {
+                return false;
+            }
+            at_start = false;
+            after_clear = false;
+            previous = *code;
+            ++written;
+            continue;
+        }
+        if (*code == clear + 1) {
+            return true;
+        }
+        if (*code > next) {
+            return false;
+        }
+        const std::uint32_t taken = *code == next ? length[previous] + 1 : length[*code];
+        written += taken;
+        if (next < 4096) {
+            length[next] = length[previous] + 1;
+            ++next;
+            if (next >= (1u << size) && size < 12) {
+                ++size;
+            }
+        }
+        previous = *code;
+    }
+    return true;
 }
 
 // Whether every chunk up to the end chunk lies whole inside the file.
@@ -259,26 +401,11 @@ void check_size(const Size& size, long max_pixels, const std::string& name) {
 // The entries of the colour table the first image uses: its own, or the
 // file's. SDL2_image always hands a GIF over with 256 palette entries.
 std::optional<std::size_t> gif_table_entries(const Bytes& file) {
-    if (file.size() < 13) {
-        return std::nullopt;
+    const GifLayout layout = gif_layout(file);
+    if (layout.image != 0 && (file[layout.image + 9] & 0x80)) {
+        return std::size_t{2} << (file[layout.image + 9] & 7);
     }
-    std::optional<std::size_t> global;
-    std::size_t at = 13;
-    if (file[10] & 0x80) {
-        global = std::size_t{2} << (file[10] & 7);
-        at += 3 * *global;
-    }
-    while (at < file.size() && file[at] == 0x21) {
-        at += 2;
-        while (at < file.size() && file[at] != 0) {
-            at += 1 + file[at];
-        }
-        ++at;
-    }
-    if (at + 9 < file.size() && file[at] == 0x2C && (file[at + 9] & 0x80)) {
-        return std::size_t{2} << (file[at + 9] & 7);
-    }
-    return global;
+    return layout.global_entries;
 }
 
 struct SurfaceFree {
@@ -481,6 +608,9 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
     }
     if (*kind == Kind::PNG && !png_chunks_whole(file)) {
         throw InputError(name, 0, "the PNG file is cut short before its end chunk");
+    }
+    if (*kind == Kind::GIF && !gif_codes_sound(file)) {
+        throw InputError(name, 0, "the GIF's compressed pixels are damaged");
     }
     SDL_ClearError();
     const Surface surface = load(*kind, file);

@@ -47,9 +47,11 @@ for target in "${targets[@]}"; do
     status=0
     wait "${runs[$target]}" || status=$?
     log=build/fuzz/logs/$target.log
+    # One process prints its total at the end; with workers, the last
+    # progress line holds the sum.
     inputs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
-    if [ "$inputs" = 0 ]; then
-        inputs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+    if [ "$workers" -gt 1 ] || [ "$inputs" = 0 ]; then
+        inputs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
     fi
     if [ "$status" -ne 0 ]; then
         failed=1
