@@ -2,6 +2,7 @@
 // console's cursor, wrapping, scrolling and the row save.
 #include "console/con.h"
 
+#include "console/bios.h"
 #include "console/sjis.h"
 #include "machine/pc98.h"
 
@@ -31,20 +32,11 @@ constexpr ConsoleState CONSOLE_STATE_AT_LOAD{
 };
 
 // The DOS console's cursor cells in its work area at 0060h.
-constexpr std::uint16_t DOS_WORK_SEGMENT = 0x0060;
 constexpr std::uint16_t DOS_CURSOR_ROW = 0x0110;
 constexpr std::uint16_t DOS_CURSOR_COLUMN = 0x011C;
 
 RowSave row_save;
 char print_buffer[CON_PRINT_BUFFER_SIZE];
-
-void bios_display(std::uint8_t function, std::uint8_t al = 0, std::uint16_t dx = 0) {
-    pc98::Regs regs;
-    regs.set_ah(function);
-    regs.set_al(al);
-    regs.dx = dx;
-    pc98::int86(0x18, regs);
-}
 
 std::uint16_t row_offset(std::int16_t y) {
     return static_cast<std::uint16_t>((y - 1) * TEXT_ROW_BYTES);
@@ -184,8 +176,8 @@ ConsoleColor con_get_color() {
 // cursor; 11h shows it again, 12h keeps it hidden.
 void con_set_cursor_mode(std::uint16_t mode) {
     con_state.cursor_mode = mode & 3;
-    bios_display(0x10, static_cast<std::uint8_t>(mode & 1));
-    bios_display((mode & 2) != 0 ? 0x11 : 0x12);
+    bios_int18(0x10, static_cast<std::uint8_t>(mode & 1));
+    bios_int18((mode & 2) != 0 ? 0x11 : 0x12);
 }
 
 std::uint16_t con_get_cursor_mode() {
@@ -239,7 +231,7 @@ void con_goto(std::int16_t x, std::int16_t y) {
 // keeps its own console's cursor in its work area, which the console keeps
 // in step so that DOS output goes on where the program stopped.
 void con_sync_cursor() {
-    bios_display(0x13, 0, con_state.offset);
+    bios_int18(0x13, 0, con_state.offset);
     pc98::pokeb(DOS_WORK_SEGMENT, DOS_CURSOR_COLUMN, static_cast<std::uint8_t>(con_state.column));
     pc98::pokeb(DOS_WORK_SEGMENT, DOS_CURSOR_ROW, static_cast<std::uint8_t>(con_state.row));
 }

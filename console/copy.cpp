@@ -9,13 +9,6 @@
 
 namespace {
 
-// The codes the redefined arrow keys deliver.
-constexpr std::uint8_t KEY_UP = 0x05;
-constexpr std::uint8_t KEY_LEFT = 0x13;
-constexpr std::uint8_t KEY_RIGHT = 0x04;
-constexpr std::uint8_t KEY_DOWN = 0x18;
-constexpr std::uint8_t KEY_RETURN = 0x0D;
-
 constexpr const char* TITLE = "\x95\xA1\x8E\xCA";                             // 複写
 constexpr const char* ASK_START = "\x82\xC7\x82\xB1\x82\xA9\x82\xE7\x81\x48"; // どこから？
 constexpr const char* ASK_END = "\x82\xC7\x82\xB1\x82\xDC\x82\xC5\x81\x48";   // どこまで？

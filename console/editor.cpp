@@ -2,6 +2,7 @@
 // length limit, and its entry and return steps.
 #include "console/editor.h"
 
+#include "console/bios.h"
 #include "console/con.h"
 #include "console/copy.h"
 #include "console/keys.h"
@@ -13,13 +14,11 @@
 
 namespace {
 
-// The codes the editor acts on; the editing keys deliver theirs while keys
-// 21..28 are redefined.
-constexpr std::uint8_t KEY_RIGHT = 0x04;     // → (Ctrl+D)
+// The codes the editor acts on besides the arrows; the editing keys
+// deliver theirs while keys 21..28 are redefined.
 constexpr std::uint8_t KEY_DELETE = 0x07;    // DEL (Ctrl+G)
 constexpr std::uint8_t KEY_BACKSPACE = 0x08; // BS
 constexpr std::uint8_t KEY_COPY = 0x0B;      // Ctrl+K
-constexpr std::uint8_t KEY_LEFT = 0x13;      // ← (Ctrl+S)
 constexpr std::uint8_t KEY_INSERT = 0x16;    // INS (Ctrl+V)
 constexpr std::uint8_t KEY_CLEAR = 0x19;     // Ctrl+Y
 
@@ -50,10 +49,7 @@ bool is_control(std::uint8_t b) {
 
 // INT 18h AH = 02h: the shift status, bit 0 SHIFT.
 bool shift_held() {
-    pc98::Regs regs;
-    regs.set_ah(0x02);
-    pc98::int86(0x18, regs);
-    return (regs.al() & 0x01) != 0;
+    return (bios_int18(0x02).al() & 0x01) != 0;
 }
 
 void goto_column(const EditState& e, int index) {

@@ -19,6 +19,14 @@ inline constexpr int KEY_DEF_SIZE_FUNCTION = 16;
 // Ctrl+C, INS Ctrl+V, DEL Ctrl+G, ↑ Ctrl+E, ← Ctrl+S, → Ctrl+D, ↓ Ctrl+X.
 extern const std::uint8_t EDIT_KEY_DEFS[EDIT_KEY_COUNT][KEY_DEF_SIZE_EDIT];
 
+// The codes console input delivers for the arrows so redefined, and for
+// RETURN.
+inline constexpr std::uint8_t KEY_UP = 0x05;
+inline constexpr std::uint8_t KEY_RIGHT = 0x04;
+inline constexpr std::uint8_t KEY_LEFT = 0x13;
+inline constexpr std::uint8_t KEY_DOWN = 0x18;
+inline constexpr std::uint8_t KEY_RETURN = 0x0D;
+
 // The definitions DOS had before keys_redefine.
 struct KeyDefSave {
     std::uint8_t defs[EDIT_KEY_COUNT][KEY_DEF_SIZE_EDIT];

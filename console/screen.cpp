@@ -2,6 +2,7 @@
 // function-key line.
 #include "console/screen.h"
 
+#include "console/bios.h"
 #include "console/con.h"
 #include "console/keys.h"
 #include "console/status.h"
@@ -9,25 +10,16 @@
 
 namespace {
 
-// BIOS data: bit 7 of 0000:053Ch is 0 on a high-resolution machine; bit 7
-// of 0000:0458h asks for INT 18h AH = 2Ah after a mode change.
-constexpr std::uint16_t BIOS_MACHINE_FLAGS = 0x053C;
+// BIOS data: bit 7 of 0000:0458h asks for INT 18h AH = 2Ah after a mode
+// change.
 constexpr std::uint16_t BIOS_DISPLAY_FLAGS = 0x0458;
 
-// The DOS console's work area at 0060h.
-constexpr std::uint16_t DOS_WORK_SEGMENT = 0x0060;
+// The DOS console's work area.
 constexpr std::uint16_t DOS_KEY_LINE = 0x0111;
 constexpr std::uint16_t DOS_SCROLL_BOTTOM = 0x0112;
 constexpr std::uint16_t DOS_LINE_MODE = 0x0113;
 
 ScreenSave screen_save;
-
-void bios_display(std::uint8_t function, std::uint8_t al = 0) {
-    pc98::Regs regs;
-    regs.set_ah(function);
-    regs.set_al(al);
-    pc98::int86(0x18, regs);
-}
 
 void choose_planes() {
     con_state.char_segment =
@@ -38,7 +30,7 @@ void choose_planes() {
 
 // INT 18h AH = 0Eh with DX = 0: the display starts at text VRAM offset 0.
 void display_from_start() {
-    bios_display(0x0E);
+    bios_int18(0x0E);
 }
 
 // The mode that keeps the number of rows DOS had: its line mode byte is
@@ -60,7 +52,7 @@ void console_load() {
 }
 
 void con_screen_setup() {
-    con_state.high_resolution = (pc98::peekb(0, BIOS_MACHINE_FLAGS) & 0x80) == 0;
+    con_state.high_resolution = (pc98::peekb(0, BIOS_CRT_FLAGS) & 0x80) == 0;
     choose_planes();
     display_from_start();
     con_set_cursor_mode(CURSOR_MODE_DEFAULT);
@@ -90,7 +82,7 @@ void con_screen_restore() {
 void con_set_mode(std::uint8_t mode) {
     con_state.screen_mode =
         static_cast<std::uint8_t>(mode & (con_state.high_resolution ? 0x10 : 0x01));
-    bios_display(0x0A, con_state.screen_mode);
+    bios_int18(0x0A, con_state.screen_mode);
     if ((con_state.screen_mode & 0x10) == 0) {
         con_state.rows = (con_state.screen_mode & 0x01) != 0 ? 20 : 25;
     } else {
@@ -100,7 +92,7 @@ void con_set_mode(std::uint8_t mode) {
     }
     con_set_cursor_mode(CURSOR_MODE_DEFAULT);
     if ((pc98::peekb(0, BIOS_DISPLAY_FLAGS) & 0x80) != 0) {
-        bios_display(0x2A, 0x00);
+        bios_int18(0x2A, 0x00);
     }
     std::uint8_t line_mode;
     if (con_state.high_resolution) {

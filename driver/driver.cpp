@@ -2,7 +2,9 @@
 // the three ways it ends.
 #include "driver/driver.h"
 
+#include "console/bios.h"
 #include "console/editor.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "driver/palette.h"
 #include "machine/pc98.h"
@@ -22,7 +24,6 @@ constexpr std::int16_t EDIT_LIMIT = 61;
 constexpr int INPUT_ROW = 17;
 constexpr int INPUT_COLUMN = 9;
 constexpr std::int16_t EDIT_CLEAR_COLOUR = 7;
-constexpr std::int16_t KEY_RETURN = 13;
 
 // Compiler colour numbers of the input lines.
 constexpr int COLOR_GREEN = 2;
@@ -42,12 +43,6 @@ constexpr const char* HELP_LINE =
     "60\x8E\x9A        ";
 constexpr const char* NO_MOUSE = "\x83}\x83"
                                  "E\x83X\x8Eg\x97p\x95s\x89\xC2"; // マウス使用不可
-
-void bios_call(std::uint8_t function) {
-    pc98::Regs regs;
-    regs.set_ah(function);
-    pc98::int86(0x18, regs);
-}
 
 StampStyle style_of(const DialogOptions& options) {
     StampStyle style;
@@ -103,7 +98,14 @@ void program_load() {
 }
 
 int program_main() {
-    DialogOptions options{15, 1, 1, 0, 0, 0};
+    DialogOptions options{
+        .text_color = 15,
+        .x_size = 1,
+        .y_size = 1,
+        .shadow = 0,
+        .bold = 0,
+        .shadow_color = 0,
+    };
     PaletteState palette{};
     char buffer[INPUT_BUFFER_SIZE] = {};
 
@@ -135,8 +137,8 @@ int program_main() {
     if (palette.found) {
         palette_dim(&palette);
     }
-    bios_call(0x0C); // text display on
-    bios_call(0x03); // keyboard reset: keys pressed during the dialogs go
+    bios_int18(0x0C); // text display on
+    bios_int18(0x03); // keyboard reset: keys pressed during the dialogs go
 
     const StampStyle style = style_of(options);
     for (;;) {

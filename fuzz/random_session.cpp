@@ -2,9 +2,7 @@
 
 #include "driver/driver.h"
 #include "host/keys.h"
-#include "host/palette_keeper.h"
 #include "host/script_runner.h"
-#include "machine/attach.h"
 #include "machine/dos.h"
 
 #include <array>
@@ -234,19 +232,13 @@ Run run_session(const host::Script& script, const host::Picture& picture,
     config.font_rom = font_rom;
     Run run;
     run.machine = std::make_unique<pc98::Machine>(std::move(config));
-    host::install_picture(*run.machine, picture);
-    host::install_palette_keeper(*run.machine, picture);
-    run.machine->dos().set_output([](int, std::string_view) {});
-    host::ScriptRunner runner(*run.machine, script, timeout);
-    pc98::Attach attach(*run.machine);
-    program_load();
+    run.door = std::make_unique<pc98::HostDoor>(*run.machine);
+    host::install_picture(*run.door, picture);
+    run.door->set_palette_keeper(picture.palette);
+    run.door->set_dos_output([](int, std::string_view) {});
+    host::ScriptRunner runner(*run.door, script, timeout);
     runner.start();
-    try {
-        program_main();
-        run.program_ended = true;
-    } catch (const pc98::PowerOff&) {
-        run.program_ended = false;
-    }
+    run.program_ended = run.door->run(program_load, program_main).ended;
     return run;
 }
 
@@ -276,7 +268,7 @@ std::string end_state_fault(const Run& run, const RandomSession& session,
     for (const Point p : session.key_positions) {
         mark_stamp(may_change, p);
     }
-    const host::Picture after = host::screen_picture(*run.machine);
+    const host::Picture after = host::screen_picture(*run.door);
     for (std::size_t pixel = 0; pixel < after.indices.size(); ++pixel) {
         if (!may_change[pixel / 8] && after.indices[pixel] != picture.indices[pixel]) {
             return "pixel (" + std::to_string(pixel % host::SCREEN_WIDTH) + ", " +
@@ -299,7 +291,7 @@ std::string end_state_fault(const Run& run, const RandomSession& session,
 }
 
 bool stamped(const Run& run, const host::Picture& picture) {
-    return host::screen_picture(*run.machine).indices != picture.indices;
+    return host::screen_picture(*run.door).indices != picture.indices;
 }
 
 } // namespace session_gen

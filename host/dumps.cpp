@@ -1,44 +1,67 @@
 #include "host/dumps.h"
 
-#include <cstring>
+#include "host/picture.h"
+#include "host/png_io.h"
+#include "host/screen.h"
 
 namespace host {
 namespace {
 
-constexpr std::size_t TEXT_CELLS = 80 * 25;
-
-// `count` bytes from offset 0 of `segment` into `out` from `at`.
-void copy(Bytes& out, std::size_t at, const pc98::Machine& machine, std::uint16_t segment,
-          std::size_t count) {
-    std::memcpy(out.data() + at, machine.memory().data() + pc98::linear(segment, 0), count);
-}
+constexpr std::size_t TEXT_SCREEN_BYTES = 80 * 25 * 2; // a word for each cell
 
 } // namespace
 
-Bytes dump_planes(const pc98::Machine& machine) {
-    Bytes out(4 * pc98::PLANE_BYTES);
-    for (std::size_t plane = 0; plane < 4; ++plane) {
-        copy(out, plane * pc98::PLANE_BYTES, machine, pc98::PLANE_SEGMENT[plane],
-             pc98::PLANE_BYTES);
+Bytes dump_planes(const pc98::HostDoor& door) {
+    Bytes out;
+    out.reserve(4 * pc98::PLANE_BYTES);
+    for (int k = 0; k < 4; ++k) {
+        const std::span<const std::uint8_t> plane = door.plane(k);
+        out.insert(out.end(), plane.begin(), plane.end());
     }
     return out;
 }
 
-Bytes dump_text(const pc98::Machine& machine) {
-    Bytes out(TEXT_CELLS * 4);
-    copy(out, 0, machine, pc98::TEXT_CHAR_SEGMENT, TEXT_CELLS * 2);
-    copy(out, TEXT_CELLS * 2, machine, pc98::TEXT_ATTR_SEGMENT, TEXT_CELLS * 2);
+Bytes dump_text(const pc98::HostDoor& door) {
+    const std::span<const std::uint8_t> chars = door.text_chars().first(TEXT_SCREEN_BYTES);
+    const std::span<const std::uint8_t> attributes =
+        door.text_attributes().first(TEXT_SCREEN_BYTES);
+    Bytes out(chars.begin(), chars.end());
+    out.insert(out.end(), attributes.begin(), attributes.end());
     return out;
 }
 
-Bytes dump_palette(const pc98::Machine& machine) {
+Bytes dump_palette(const pc98::HostDoor& door) {
     Bytes out;
-    for (const pc98::Grb4& entry : machine.palette().state().entries) {
+    for (const pc98::Grb4& entry : door.palette()) {
         out.push_back(entry.green);
         out.push_back(entry.red);
         out.push_back(entry.blue);
     }
     return out;
+}
+
+namespace {
+
+Bytes output_bytes(Output output, const pc98::HostDoor& door) {
+    switch (output) {
+    case Output::PICTURE: return encode_picture_png(screen_picture(door));
+    case Output::SCREENSHOT:
+        return encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door));
+    case Output::PLANES: return dump_planes(door);
+    case Output::TEXT: return dump_text(door);
+    case Output::PALETTE: break;
+    }
+    return dump_palette(door);
+}
+
+} // namespace
+
+void write_output(Output output, const std::string& path, const pc98::HostDoor& door) {
+    if (output == Output::PICTURE && path == STANDARD_STREAM) {
+        write_standard_output(output_bytes(output, door));
+    } else {
+        write_output_file(path, output_bytes(output, door));
+    }
 }
 
 } // namespace host

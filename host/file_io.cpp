@@ -179,7 +179,7 @@ void check_output_path(const std::string& path) {
     }
 }
 
-void write_output(const std::string& path, const Bytes& bytes) {
+void write_output_file(const std::string& path, const Bytes& bytes) {
     if (is_special_file(path)) {
         write_straight(path, bytes);
     } else {

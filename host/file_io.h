@@ -37,7 +37,7 @@ bool is_special_file(const std::string& path);
 void check_output_path(const std::string& path);
 
 // HostError when the file cannot be written.
-void write_output(const std::string& path, const Bytes& bytes);
+void write_output_file(const std::string& path, const Bytes& bytes);
 
 // HostError when standard output cannot take the bytes.
 void write_standard_output(const Bytes& bytes);

@@ -15,7 +15,7 @@
 // A glyph the fonts lack reads as blank.
 #pragma once
 
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 
 #include <string>
 

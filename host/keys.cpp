@@ -9,11 +9,16 @@ namespace host {
 namespace {
 
 struct NamedKey {
+    std::string name;
+    std::uint8_t scan;
+};
+
+struct SpecialKey {
     const char* name;
     std::uint8_t scan;
 };
 
-constexpr NamedKey SPECIAL_KEYS[] = {
+constexpr SpecialKey SPECIAL_KEYS[] = {
     {"ESC", pc98::SCAN_ESC},
     {"TAB", pc98::SCAN_TAB},
     {"BS", pc98::SCAN_BS},
@@ -38,18 +43,31 @@ constexpr NamedKey SPECIAL_KEYS[] = {
     {"CTRL", pc98::SCAN_CTRL},
 };
 
-// The main keys that are named by the character they type unshifted, with
-// their scan codes. The yen key answers to "\" as well.
-constexpr NamedKey CHARACTER_KEYS[] = {
-    {"-", 0x0B}, {"^", 0x0C}, {"¥", 0x0D}, {"\\", 0x0D}, {"@", 0x1A}, {"[", 0x1B}, {";", 0x26},
-    {":", 0x27}, {"]", 0x28}, {",", 0x30}, {".", 0x31},  {"/", 0x32}, {"_", 0x33},
-};
+// The main keys named by the character on them, from the layout: letters
+// by their capital, the other keys as they are, and the yen key answers to
+// "¥" as well as to the backslash its code is.
+const std::vector<NamedKey>& character_keys() {
+    static const std::vector<NamedKey> keys = [] {
+        std::vector<NamedKey> out;
+        for (std::uint8_t scan = 0; scan < pc98::SCAN_LIMIT; ++scan) {
+            const std::optional<char> legend = pc98::key_legend(scan);
+            if (!legend) {
+                continue;
+            }
+            if (*legend == '\\') {
+                out.push_back({"¥", scan});
+            }
+            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*legend)));
+            out.push_back({std::string(1, c), scan});
+        }
+        return out;
+    }();
+    return keys;
+}
 
-// Scan codes of the letters, in alphabetical order.
-constexpr std::uint8_t LETTER_SCANS[26] = {
-    0x1D, 0x2D, 0x2B, 0x1F, 0x12, 0x20, 0x21, 0x22, 0x17, 0x23, 0x24, 0x25, 0x2F,
-    0x2E, 0x18, 0x19, 0x10, 0x13, 0x1E, 0x14, 0x16, 0x2C, 0x11, 0x2A, 0x15, 0x29,
-};
+bool is_letter_or_digit(const std::string& name) {
+    return name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]));
+}
 
 std::string upper(std::string_view name) {
     std::string out(name);
@@ -82,24 +100,15 @@ std::optional<int> numbered(const std::string& name, std::string_view prefix, in
 
 std::optional<std::uint8_t> scan_code_of(std::string_view name) {
     const std::string key = upper(name);
-    for (const NamedKey& named : SPECIAL_KEYS) {
+    for (const SpecialKey& named : SPECIAL_KEYS) {
         if (key == named.name) {
             return named.scan;
         }
     }
-    for (const NamedKey& named : CHARACTER_KEYS) {
+    for (const NamedKey& named : character_keys()) {
         if (key == named.name) {
             return named.scan;
         }
-    }
-    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
-        return LETTER_SCANS[key[0] - 'A'];
-    }
-    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') {
-        return static_cast<std::uint8_t>(key[0] - '0');
-    }
-    if (key == "0") {
-        return 0x0A;
     }
     if (const auto f = numbered(key, "F", 1, 10)) {
         return static_cast<std::uint8_t>(pc98::SCAN_F1 + *f - 1);
@@ -113,13 +122,15 @@ std::optional<std::uint8_t> scan_code_of(std::string_view name) {
 std::string key_names_help() {
     // The names as words, in lines that fit a terminal.
     std::vector<std::string> words;
-    for (const NamedKey& named : SPECIAL_KEYS) {
+    for (const SpecialKey& named : SPECIAL_KEYS) {
         words.push_back(named.name);
     }
     words.insert(words.end(), {"F1..F10", "A..Z", "0..9", "KP0..KP9", "(keypad),", "and", "the",
                                "other", "main", "keys", "by", "their", "unshifted", "character:"});
-    for (const NamedKey& named : CHARACTER_KEYS) {
-        words.push_back(named.name);
+    for (const NamedKey& named : character_keys()) {
+        if (!is_letter_or_digit(named.name)) {
+            words.push_back(named.name);
+        }
     }
     std::string text = "Key names (key, down, up; letters in either case):\n ";
     std::size_t column = 1;

@@ -189,31 +189,15 @@ Picture load_picture(const std::string& path, std::ostream& notes) {
         decode_picture_file_quietly(read_file(path, MAX_PICTURE_FILE_BYTES), path), path, notes);
 }
 
-void install_picture(pc98::Machine& machine, const Picture& picture) {
-    std::uint8_t* memory = machine.memory().data();
-    for (int plane = 0; plane < 4; ++plane) {
-        std::uint8_t* bytes = memory + pc98::linear(pc98::PLANE_SEGMENT[plane], 0);
-        for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
-            std::uint8_t value = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                if ((picture.indices[byte * 8 + bit] >> plane) & 1) {
-                    value |= static_cast<std::uint8_t>(0x80 >> bit);
-                }
-            }
-            bytes[byte] = value;
-        }
-    }
-    for (int i = 0; i < 16; ++i) {
-        machine.palette().set_entry(i, picture.palette[i]);
-    }
+void install_picture(pc98::HostDoor& door, const Picture& picture) {
+    door.set_picture(picture.indices, picture.palette);
 }
 
-Picture screen_picture(const pc98::Machine& machine) {
+Picture screen_picture(const pc98::HostDoor& door) {
     Picture picture;
-    const std::uint8_t* memory = machine.memory().data();
     for (int plane = 0; plane < 4; ++plane) {
-        const std::uint8_t* bytes = memory + pc98::linear(pc98::PLANE_SEGMENT[plane], 0);
-        for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
+        const std::span<const std::uint8_t> bytes = door.plane(plane);
+        for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (bytes[byte] & (0x80 >> bit)) {
                     picture.indices[byte * 8 + bit] |= static_cast<std::uint8_t>(1 << plane);
@@ -221,7 +205,7 @@ Picture screen_picture(const pc98::Machine& machine) {
             }
         }
     }
-    picture.palette = machine.palette().state().entries;
+    picture.palette = door.palette();
     return picture;
 }
 

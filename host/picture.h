@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/picture_file.h"
-#include "machine/machine.h"
+#include "machine/host_door.h"
 
 #include <array>
 #include <ostream>
@@ -47,10 +47,10 @@ Picture default_picture();
 
 // As a picture loader leaves the screen: pixel index bit k in plane k, the
 // palette registers set.
-void install_picture(pc98::Machine& machine, const Picture& picture);
+void install_picture(pc98::HostDoor& door, const Picture& picture);
 
 // The planes as they stand, with the palette registers as last written.
-Picture screen_picture(const pc98::Machine& machine);
+Picture screen_picture(const pc98::HostDoor& door);
 
 // A 4-bit indexed PNG of the picture, its palette the entries x 17.
 Bytes encode_picture_png(const Picture& picture);

@@ -607,10 +607,12 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
         check_size(*size, max_pixels, name);
     }
     if (*kind == Kind::PNG && !png_chunks_whole(file)) {
-        throw InputError(name, 0, "the PNG file is cut short before its end chunk");
+        throw InputError(name, 0,
+                         "cannot decode the picture: the PNG file ends before its last chunk");
     }
     if (*kind == Kind::GIF && !gif_codes_sound(file)) {
-        throw InputError(name, 0, "the GIF's compressed pixels are damaged");
+        throw InputError(name, 0,
+                         "cannot decode the picture: the GIF's compressed pixels are damaged");
     }
     SDL_ClearError();
     const Surface surface = load(*kind, file);

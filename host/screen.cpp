@@ -6,7 +6,7 @@ namespace host {
 namespace {
 
 constexpr int COLUMNS = 80;
-constexpr std::size_t TEXT_VRAM_CELLS = 4096; // 8 KB of character words
+constexpr std::size_t TEXT_VRAM_CELLS = pc98::TEXT_VRAM_BYTES / 2;
 
 // Attribute bits of a text cell.
 constexpr std::uint8_t ATTR_SHOWN = 0x01; // 0: secret
@@ -24,8 +24,9 @@ struct Layout {
     int glyph_top; // first raster line of the 16-line glyph in the row
 };
 
-Layout text_layout(const pc98::Display& display) {
-    return display.twenty_lines() ? Layout{20, 20, 2} : Layout{25, 16, 0};
+// CRT mode bit 0: 20 lines of 20 raster lines.
+Layout text_layout(const pc98::Display::State& display) {
+    return (display.crt_mode & 0x01) ? Layout{20, 20, 2} : Layout{25, 16, 0};
 }
 
 void put(std::vector<std::uint8_t>& rgb, int x, int y, Rgb8 colour) {
@@ -35,24 +36,23 @@ void put(std::vector<std::uint8_t>& rgb, int x, int y, Rgb8 colour) {
     p[2] = colour.b;
 }
 
-void draw_graphics(const pc98::Machine& machine, std::vector<std::uint8_t>& rgb) {
-    const pc98::Display::State& display = machine.display().state();
+void draw_graphics(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
+    const pc98::Display::State& display = door.display();
     if (!display.graphics_on) {
         return;
     }
     std::array<Rgb8, 16> colours;
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        const pc98::Grb4& entry = machine.palette().state().entries[i];
+        const pc98::Grb4& entry = door.palette()[i];
         colours[i] = {to_8bit(entry.red), to_8bit(entry.green), to_8bit(entry.blue)};
     }
     // In 8-colour mode the fourth plane takes no part in the display.
     const int planes = display.colour16 ? 4 : 3;
-    const std::uint8_t* memory = machine.memory().data();
     for (std::size_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
         for (int bit = 0; bit < 8; ++bit) {
             int index = 0;
             for (int plane = 0; plane < planes; ++plane) {
-                if (memory[pc98::linear(pc98::PLANE_SEGMENT[plane], 0) + byte] & (0x80 >> bit)) {
+                if (door.plane(plane)[byte] & (0x80 >> bit)) {
                     index |= 1 << plane;
                 }
             }
@@ -75,21 +75,20 @@ struct Cell {
     std::uint8_t attribute;
 };
 
-Cell cell_at(const pc98::Machine& machine, std::size_t index) {
+Cell cell_at(const pc98::HostDoor& door, std::size_t index) {
     const auto offset = static_cast<std::uint16_t>(index * 2);
-    const std::uint16_t code = machine.memory().read_word(pc98::TEXT_CHAR_SEGMENT, offset);
-    return {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8),
-            machine.memory().read(pc98::linear(pc98::TEXT_ATTR_SEGMENT, offset))};
+    return {door.text_chars()[offset], door.text_chars()[offset + 1u],
+            door.text_attributes()[offset]};
 }
 
 // The eight pixels a cell shows on one raster line, before the lines drawn
 // over the glyph.
-std::uint8_t glyph_bits(const pc98::Machine& machine, const Cell& cell, int glyph_line) {
+std::uint8_t glyph_bits(const pc98::HostDoor& door, const Cell& cell, int glyph_line) {
     if (glyph_line < 0 || glyph_line >= 16) {
         return 0;
     }
     const bool left = cell.high == 0 || !(cell.low & 0x80);
-    return machine.cg().pattern(cell.low, cell.high, glyph_line, left);
+    return door.glyph_line(cell.low, cell.high, glyph_line, left);
 }
 
 struct TextFrame {
@@ -100,9 +99,9 @@ struct TextFrame {
     const pc98::Display::Cursor* cursor;
 };
 
-std::uint8_t cell_bits(const pc98::Machine& machine, const TextFrame& frame, std::size_t index,
+std::uint8_t cell_bits(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index,
                        const Cell& cell, int line) {
-    std::uint8_t bits = glyph_bits(machine, cell, line - frame.layout.glyph_top);
+    std::uint8_t bits = glyph_bits(door, cell, line - frame.layout.glyph_top);
     if (!(cell.attribute & ATTR_SHOWN) || ((cell.attribute & ATTR_BLINK) && !frame.blink_shown)) {
         bits = 0;
     }
@@ -127,13 +126,13 @@ void put_bits(std::vector<std::uint8_t>& rgb, int x, int y, unsigned bits, int c
     }
 }
 
-void draw_text(const pc98::Machine& machine, std::vector<std::uint8_t>& rgb) {
-    const pc98::Display::State& display = machine.display().state();
+void draw_text(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
+    const pc98::Display::State& display = door.display();
     if (!display.text_on) {
         return;
     }
-    const pc98::Time now = machine.clock().now();
-    TextFrame frame{text_layout(machine.display()), now % BLINK_CYCLE < BLINK_SHOWN,
+    const pc98::Time now = door.now();
+    TextFrame frame{text_layout(display), now % BLINK_CYCLE < BLINK_SHOWN,
                     display.cursor.shown &&
                         (display.cursor.steady || now % CURSOR_CYCLE < CURSOR_SHOWN),
                     !(display.mode_ff1 & 0x01) && !(display.crt_mode & 0x04), &display.cursor};
@@ -144,10 +143,9 @@ void draw_text(const pc98::Machine& machine, std::vector<std::uint8_t>& rgb) {
             for (int column = 0; column < COLUMNS; ++column) {
                 const std::size_t index =
                     (first + static_cast<std::size_t>(row * COLUMNS + column)) % TEXT_VRAM_CELLS;
-                const Cell cell = cell_at(machine, index);
+                const Cell cell = cell_at(door, index);
                 const Rgb8 colour = text_colour(cell.attribute);
-                put_bits(rgb, column * 8, y, cell_bits(machine, frame, index, cell, line), 8,
-                         colour);
+                put_bits(rgb, column * 8, y, cell_bits(door, frame, index, cell, line), 8, colour);
                 // The underline runs 4 pixels late: the cell's pixels 4-7
                 // and the next cell's 0-3.
                 if ((cell.attribute & ATTR_UNDERLINE) && line == frame.layout.row_height - 1) {
@@ -160,13 +158,13 @@ void draw_text(const pc98::Machine& machine, std::vector<std::uint8_t>& rgb) {
 
 } // namespace
 
-std::vector<std::uint8_t> render_screen(const pc98::Machine& machine) {
+std::vector<std::uint8_t> render_screen(const pc98::HostDoor& door) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(SCREEN_PIXELS) * 3);
-    if (!(machine.display().state().mode_ff1 & 0x80)) {
+    if (!(door.display().mode_ff1 & 0x80)) {
         return rgb; // display disabled: the monitor is black
     }
-    draw_graphics(machine, rgb);
-    draw_text(machine, rgb);
+    draw_graphics(door, rgb);
+    draw_text(door, rgb);
     return rgb;
 }
 

@@ -3,7 +3,7 @@
 // the `screenshot` command and the tests all take the screen from here.
 #pragma once
 
-#include "machine/machine.h"
+#include "machine/host_door.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +18,6 @@ inline constexpr pc98::Time CURSOR_CYCLE = 48 * pc98::FRAME_PERIOD;
 inline constexpr pc98::Time CURSOR_SHOWN = 24 * pc98::FRAME_PERIOD;
 
 // 640 x 400 RGB triples, row by row, at the machine's present time.
-std::vector<std::uint8_t> render_screen(const pc98::Machine& machine);
+std::vector<std::uint8_t> render_screen(const pc98::HostDoor& door);
 
 } // namespace host

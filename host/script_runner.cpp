@@ -3,8 +3,6 @@
 #include "host/dumps.h"
 #include "host/error.h"
 #include "host/picture.h"
-#include "host/png_io.h"
-#include "host/screen.h"
 
 #include <cstdlib>
 #include <utility>
@@ -21,20 +19,30 @@ constexpr int TO_CORNER_Y = -SCREEN_HEIGHT;
 
 } // namespace
 
-ScriptRunner::ScriptRunner(pc98::Machine& machine, const Script& script, pc98::Time timeout)
-    : machine_(machine), script_(script), timeout_(timeout) {}
+ScriptRunner::ScriptRunner(pc98::HostDoor& door, const Script& script, pc98::Time timeout)
+    : door_(door), script_(script), timeout_(timeout) {}
 
 void ScriptRunner::start() {
+    door_.set_wait_hook([this](const pc98::WaitPoint&) { wake(); });
     after(0, [this] { run(0); });
 }
 
+// The commands play one after another, so one step at most is ever waiting
+// for its wake.
 void ScriptRunner::after(pc98::Time delay, Then then) {
-    machine_.clock().schedule(machine_.clock().now() + delay, std::move(then));
+    next_step_ = std::move(then);
+    door_.wake_at(door_.now() + delay);
+}
+
+void ScriptRunner::wake() {
+    Then step = std::move(next_step_);
+    next_step_ = nullptr;
+    step();
 }
 
 void ScriptRunner::stop(int status, const std::string& message) {
     stop_message_ = message;
-    machine_.power_off(status);
+    door_.power_off(status);
 }
 
 void ScriptRunner::run(std::size_t index) {
@@ -54,21 +62,20 @@ void ScriptRunner::run(std::size_t index) {
 }
 
 void ScriptRunner::run_command(const Command& command, Then then) {
-    pc98::Keyboard& keyboard = machine_.keyboard();
     switch (command.kind) {
     case CommandKind::WAIT: after(command.ms * MS, std::move(then)); break;
     case CommandKind::KEY: stroke(command.scan, false, command.ms * MS, std::move(then)); break;
     case CommandKind::DOWN:
-        keyboard.press(command.scan);
+        door_.key_down(command.scan);
         then();
         break;
     case CommandKind::UP:
-        keyboard.release(command.scan);
+        door_.key_up(command.scan);
         then();
         break;
     case CommandKind::TYPE: type(command, 0, std::move(then)); break;
     case CommandKind::BYTES:
-        put_codes(command, command.codes, 0, machine_.clock().now(), std::move(then));
+        put_codes(command, command.codes, 0, door_.now(), std::move(then));
         break;
     case CommandKind::MOVE: move(command, command.x, command.y, std::move(then)); break;
     case CommandKind::MOTION: motion(command, command.x, command.y, std::move(then)); break;
@@ -108,15 +115,14 @@ void ScriptRunner::run_command(const Command& command, Then then) {
 // A key pressed (with SHIFT around it when asked), held, released, and the
 // gap after it.
 void ScriptRunner::stroke(std::uint8_t scan, bool shift, pc98::Time hold, Then then) {
-    pc98::Keyboard& keyboard = machine_.keyboard();
     if (shift) {
-        keyboard.press(pc98::SCAN_SHIFT);
+        door_.key_down(pc98::SCAN_SHIFT);
     }
-    keyboard.press(scan);
+    door_.key_down(scan);
     after(hold, [this, scan, shift, then = std::move(then)] {
-        machine_.keyboard().release(scan);
+        door_.key_up(scan);
         if (shift) {
-            machine_.keyboard().release(pc98::SCAN_SHIFT);
+            door_.key_up(pc98::SCAN_SHIFT);
         }
         after(KEY_GAP_MS * MS, then);
     });
@@ -133,7 +139,7 @@ void ScriptRunner::type(const Command& command, std::size_t index, Then then) {
         stroke(character.key->scan, character.key->shift, KEY_HOLD_MS * MS, std::move(next));
         return;
     }
-    put_codes(command, character.codes, 0, machine_.clock().now(),
+    put_codes(command, character.codes, 0, door_.now(),
               [this, next = std::move(next)] { after(KEY_GAP_MS * MS, next); });
 }
 
@@ -141,9 +147,9 @@ void ScriptRunner::type(const Command& command, std::size_t index, Then then) {
 // that finds it full is offered again a millisecond later.
 void ScriptRunner::put_codes(const Command& command, const std::vector<std::uint8_t>& codes,
                              std::size_t index, pc98::Time since, Then then) {
-    while (index < codes.size() && machine_.keyboard().put_code(codes[index])) {
+    while (index < codes.size() && door_.put_code(codes[index])) {
         ++index;
-        since = machine_.clock().now();
+        since = door_.now();
     }
     if (index == codes.size()) {
         then();
@@ -158,34 +164,28 @@ void ScriptRunner::put_codes(const Command& command, const std::vector<std::uint
 // The mouse moves; the command ends when the interface has handed every
 // count to the program. Without an interface the counts go nowhere.
 void ScriptRunner::motion(const Command& command, int dx, int dy, Then then) {
-    if (!machine_.mouse_present()) {
+    if (!door_.mouse_present()) {
         then();
         return;
     }
-    machine_.bus_mouse().add_motion(dx, dy);
-    await_motion_taken(command, machine_.clock().now(), std::move(then));
+    door_.mouse_motion(dx, dy);
+    await_motion_taken(command, door_.now(), std::move(then));
 }
 
 // The counts are handed over when a reading has latched the last of them
 // and the interrupt that read them has finished: the service keeps the
 // interface's interrupt off until the pointer and the cursor are moved.
 void ScriptRunner::await_motion_taken(const Command& command, pc98::Time since, Then then) {
-    const pc98::BusMouse& mouse = machine_.bus_mouse();
-    if (!mouse.motion_pending() && mouse.interrupt_enabled()) {
+    if (door_.mouse_motion_taken()) {
         then();
         return;
     }
     check_waiting(command, since, "the mouse counts were not read");
-    const int left = counts_left();
+    const int left = door_.mouse_counts_left();
     after(POLL, [this, &command, since, left, then = std::move(then)] {
         // A reading that took counts is progress: the wait starts again.
-        await_motion_taken(command, counts_left() < left ? machine_.clock().now() : since, then);
+        await_motion_taken(command, door_.mouse_counts_left() < left ? door_.now() : since, then);
     });
-}
-
-int ScriptRunner::counts_left() const {
-    const pc98::BusMouse::State& mouse = machine_.bus_mouse().state();
-    return std::abs(mouse.pending_x) + std::abs(mouse.pending_y);
 }
 
 void ScriptRunner::move(const Command& command, int x, int y, Then then) {
@@ -194,24 +194,16 @@ void ScriptRunner::move(const Command& command, int x, int y, Then then) {
 }
 
 void ScriptRunner::set_button(bool right, bool down) {
-    pc98::BusMouse& mouse = machine_.bus_mouse();
-    const bool left = right ? mouse.state().left : down;
-    mouse.set_buttons(left, right ? down : mouse.state().right);
+    door_.mouse_button(right ? pc98::MouseButton::RIGHT : pc98::MouseButton::LEFT, down);
 }
 
 void ScriptRunner::write_output(const Command& command) {
+    const Output output = command.kind == CommandKind::SCREENSHOT    ? Output::SCREENSHOT
+                          : command.kind == CommandKind::DUMP_PLANES ? Output::PLANES
+                          : command.kind == CommandKind::DUMP_TEXT   ? Output::TEXT
+                                                                     : Output::PALETTE;
     try {
-        switch (command.kind) {
-        case CommandKind::SCREENSHOT:
-            host::write_output(
-                command.file, encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(machine_)));
-            break;
-        case CommandKind::DUMP_PLANES:
-            host::write_output(command.file, dump_planes(machine_));
-            break;
-        case CommandKind::DUMP_TEXT: host::write_output(command.file, dump_text(machine_)); break;
-        default: host::write_output(command.file, dump_palette(machine_)); break;
-        }
+        host::write_output(output, command.file, door_);
     } catch (const HostError& error) {
         stop(EXIT_HOST_FAILURE,
              script_.name + ":" + std::to_string(command.line) + ": " + error.what());
@@ -221,7 +213,7 @@ void ScriptRunner::write_output(const Command& command) {
 // A command that waits for the machine to take its input gives up, and
 // stops the run, once the timeout has passed without progress.
 void ScriptRunner::check_waiting(const Command& command, pc98::Time since, const char* what) {
-    if (machine_.clock().now() - since >= timeout_) {
+    if (door_.now() - since >= timeout_) {
         stop(EXIT_STILL_RUNNING, script_.name + ":" + std::to_string(command.line) + ": " + what +
                                      " for " + std::to_string(timeout_ / MS) + " ms");
     }

@@ -1,7 +1,9 @@
-// Runs a parsed script on the machine clock: each command starts when the
-// one before it ends, while the program runs. Keys go to the keyboard
-// device, input-method bytes into the key buffer as it has room, counts and
-// buttons to the bus mouse, and the screen and dumps to files.
+// Runs a parsed script through the machine's host door: each command starts
+// when the one before it ends, while the program runs. The runner asks the
+// door to wake it at the machine time its next step is due and plays that
+// step from the wait hook: keys by scan code, input-method bytes into the
+// key buffer as it has room, counts and buttons to the bus mouse, and the
+// screen and dumps to files.
 //
 // The run is stopped, by powering the machine off, when the script asks
 // for the end that has not come (expect-ended), when an output cannot be
@@ -11,7 +13,7 @@
 #pragma once
 
 #include "host/script.h"
-#include "machine/machine.h"
+#include "machine/host_door.h"
 
 #include <functional>
 #include <string>
@@ -20,11 +22,12 @@ namespace host {
 
 class ScriptRunner {
 public:
-    ScriptRunner(pc98::Machine& machine, const Script& script, pc98::Time timeout);
+    ScriptRunner(pc98::HostDoor& door, const Script& script, pc98::Time timeout);
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    // Queues the first command at the present machine time.
+    // Takes the door's wait hook and asks to be woken for the first command
+    // at the present machine time.
     void start();
 
     // How many commands have begun.
@@ -46,13 +49,14 @@ private:
                    std::size_t index, pc98::Time since, Then then);
     void motion(const Command& command, int dx, int dy, Then then);
     void await_motion_taken(const Command& command, pc98::Time since, Then then);
-    int counts_left() const;
     void move(const Command& command, int x, int y, Then then);
     void set_button(bool right, bool down);
     void write_output(const Command& command);
+    void wake();
     void check_waiting(const Command& command, pc98::Time since, const char* what);
 
-    pc98::Machine& machine_;
+    pc98::HostDoor& door_;
+    Then next_step_; // what the coming wake plays
     const Script& script_;
     pc98::Time timeout_;
     std::size_t started_ = 0;

@@ -4,32 +4,14 @@
 #include "host/dumps.h"
 #include "host/error.h"
 #include "host/font_rom.h"
-#include "host/palette_keeper.h"
 #include "host/picture.h"
 #include "host/script_runner.h"
-#include "machine/attach.h"
 
 #include <cctype>
-#include <memory>
+#include <utility>
 
 namespace host {
 namespace {
-
-struct RunEnd {
-    int status = 0;
-    bool program_ended = false;
-};
-
-RunEnd run_program(pc98::Machine& machine, const Program& program, ScriptRunner& runner) {
-    pc98::Attach attach(machine);
-    program.load();
-    runner.start();
-    try {
-        return {program.entry(), true};
-    } catch (const pc98::PowerOff& power_off) {
-        return {power_off.status, false};
-    }
-}
 
 bool ends_in_png(const std::string& name) {
     const std::size_t dot = name.rfind('.');
@@ -71,20 +53,17 @@ void check_outputs(const Options& options, const Script& script) {
     }
 }
 
-void write_outputs(const Options& options, const pc98::Machine& machine) {
-    if (options.out == STANDARD_STREAM) {
-        write_standard_output(encode_picture_png(screen_picture(machine)));
-    } else if (!options.out.empty()) {
-        write_output(options.out, encode_picture_png(screen_picture(machine)));
-    }
-    if (!options.dump_planes.empty()) {
-        write_output(options.dump_planes, dump_planes(machine));
-    }
-    if (!options.dump_text.empty()) {
-        write_output(options.dump_text, dump_text(machine));
-    }
-    if (!options.dump_palette.empty()) {
-        write_output(options.dump_palette, dump_palette(machine));
+void write_outputs(const Options& options, const pc98::HostDoor& door) {
+    const std::pair<const std::string&, Output> outputs[] = {
+        {options.out, Output::PICTURE},
+        {options.dump_planes, Output::PLANES},
+        {options.dump_text, Output::TEXT},
+        {options.dump_palette, Output::PALETTE},
+    };
+    for (const auto& [path, output] : outputs) {
+        if (!path.empty()) {
+            write_output(output, path, door);
+        }
     }
 }
 
@@ -100,22 +79,24 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
     const Picture picture =
         options.picture.empty() ? default_picture() : load_picture(options.picture, err);
 
-    auto machine = std::make_unique<pc98::Machine>(std::move(config));
-    install_picture(*machine, picture);
+    pc98::Machine machine(std::move(config));
+    pc98::HostDoor door(machine);
+    install_picture(door, picture);
     if (!options.no_palette_keeper) {
-        install_palette_keeper(*machine, picture);
+        door.set_palette_keeper(picture.palette);
     }
     // The picture takes standard output when --out is `-`; the program's
     // own output then goes to standard error.
     DosOutput dos_output(options.out == STANDARD_STREAM ? err : out);
-    machine->dos().set_output(
+    door.set_dos_output(
         [&dos_output](int handle, std::string_view bytes) { dos_output.write(handle, bytes); });
 
-    ScriptRunner runner(*machine, script, options.timeout_ms * pc98::NS_PER_MS);
-    const RunEnd end = run_program(*machine, program, runner);
+    ScriptRunner runner(door, script, options.timeout_ms * pc98::NS_PER_MS);
+    runner.start();
+    const pc98::RunEnd end = door.run(program.load, program.entry);
     dos_output.finish();
 
-    if (end.program_ended) {
+    if (end.ended) {
         const std::size_t skipped = script.commands.size() - runner.started();
         if (skipped > 0) {
             err << "mojistamp: the program ended; " << skipped << " script command"
@@ -127,7 +108,7 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
             return end.status;
         }
     }
-    write_outputs(options, *machine);
+    write_outputs(options, door);
     return end.status;
 }
 

@@ -27,7 +27,6 @@ void Machine::reset_bios_data() {
 }
 
 void Machine::int18(Regs& regs) {
-    Display::State& display = display_.state();
     switch (regs.ah()) {
     case 0x00: // wait for a key
         while (keyboard_.buffer_empty()) {
@@ -47,21 +46,18 @@ void Machine::int18(Regs& regs) {
             regs.set_bh(0);
         }
         break;
-    case 0x0A: display.crt_mode = regs.al(); break;
-    case 0x0C: display.text_on = true; break;
-    case 0x0D: display.text_on = false; break;
-    case 0x0E: display.text_start = regs.dx; break;
-    case 0x10: // blink or steady; the BIOS hides the cursor as it changes it
-        display.cursor.steady = regs.al() & 1;
-        display.cursor.shown = false;
-        break;
-    case 0x11: display.cursor.shown = true; break;
-    case 0x12: display.cursor.shown = false; break;
-    case 0x13: display.cursor.offset = regs.dx; break;
-    case 0x40: display.graphics_on = true; break;
-    case 0x41: display.graphics_on = false; break;
-    case 0x42: display.graphics_area = regs.ch(); break;
-    case 0x4A: display.graphics_mode = regs.ch(); break;
+    case 0x0A: display_.set_crt_mode(regs.al()); break;
+    case 0x0C: display_.show_text(true); break;
+    case 0x0D: display_.show_text(false); break;
+    case 0x0E: display_.set_text_start(regs.dx); break;
+    case 0x10: display_.set_cursor_steady(regs.al() & 1); break;
+    case 0x11: display_.show_cursor(true); break;
+    case 0x12: display_.show_cursor(false); break;
+    case 0x13: display_.move_cursor(regs.dx); break;
+    case 0x40: display_.show_graphics(true); break;
+    case 0x41: display_.show_graphics(false); break;
+    case 0x42: display_.set_graphics_area(regs.ch()); break;
+    case 0x4A: display_.set_graphics_mode(regs.ch()); break;
     default: break; // 2Ah and the services this machine lacks: nothing
     }
 }

@@ -37,7 +37,6 @@ void BusMouse::write(std::uint16_t port, std::uint8_t value) {
     case PORT_CONTROL:
         if (value & 0x80) {
             // A mode word: the 8255 clears every output latch.
-            state_.control = value;
             state_.port_b = 0;
             write_port_c(0);
         } else {

@@ -1,7 +1,10 @@
 // The bus-mouse interface: an 8255 at 7FD9h (port A, input), 7FDBh (port B),
 // 7FDDh (port C, output) and 7FDFh (control), and its interrupt-rate
 // register at BFDBh. The interface raises IRQ 13 at its rate while port C
-// bit 4 is 0. The host feeds it motion counts and button states.
+// bit 4 is 0. The host feeds it motion counts and button states. The
+// interface is wired one way only (A in, B and C out), so the direction
+// bits of a mode word change nothing here: only its clearing of the output
+// latches is kept.
 #pragma once
 
 #include "machine/clock.h"
@@ -22,8 +25,7 @@ public:
     struct State {
         std::uint8_t port_b = 0;
         std::uint8_t port_c = 0;
-        std::uint8_t control = 0x9B; // power-on: every port an input
-        std::uint8_t rate = 0;       // 0: 120, 1: 60, 2: 30, 3: 15 interrupts a second
+        std::uint8_t rate = 0; // 0: 120, 1: 60, 2: 30, 3: 15 interrupts a second
         std::int8_t latched_x = 0;
         std::int8_t latched_y = 0;
         int pending_x = 0; // counts the mouse has made that no reading took yet

@@ -4,7 +4,7 @@
 // the left half, and A9h gives that line's pattern byte.
 #pragma once
 
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 
 #include <cstdint>
 

@@ -9,12 +9,19 @@ void Clock::reset() {
     next_due_ = NEVER;
 }
 
-void Clock::schedule(Time at, Event event) {
+Clock::EventId Clock::schedule(Time at, Event event) {
     if (at < now_) {
         at = now_;
     }
-    queue_.emplace(std::make_pair(at, sequence_++), std::move(event));
+    const EventId id{at, sequence_++};
+    queue_.emplace(std::make_pair(id.at, id.sequence), std::move(event));
     next_due_ = queue_.begin()->first.first;
+    return id;
+}
+
+void Clock::cancel(EventId id) {
+    queue_.erase(std::make_pair(id.at, id.sequence));
+    next_due_ = queue_.empty() ? NEVER : queue_.begin()->first.first;
 }
 
 bool Clock::run_next_due(Time until) {

@@ -18,12 +18,19 @@ inline constexpr Time NS_PER_S = 1'000'000'000;
 class Clock {
 public:
     using Event = std::function<void()>;
+    // Names one queued event, to take it back before it runs.
+    struct EventId {
+        Time at = -1;
+        std::uint64_t sequence = 0;
+    };
 
     void reset();
     Time now() const { return now_; }
 
     // Queue `event` to run at machine time `at` (at least now).
-    void schedule(Time at, Event event);
+    EventId schedule(Time at, Event event);
+    // Take a queued event out; one that has run or is gone is no matter.
+    void cancel(EventId id);
     bool has_event() const { return !queue_.empty(); }
     Time next_event_time() const { return queue_.begin()->first.first; }
     // Whether an event is due at or before `t`: one comparison, as every

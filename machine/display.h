@@ -46,7 +46,26 @@ public:
     bool twenty_lines() const { return state_.crt_mode & 0x01; }
     bool dot_access() const { return state_.mode_ff1 & 0x20; }
 
-    State& state() { return state_; }
+    // ---- What the BIOS display services and the consoles change ----
+    void set_crt_mode(std::uint8_t mode) { state_.crt_mode = mode; }
+    void show_text(bool on) { state_.text_on = on; }
+    void show_graphics(bool on) { state_.graphics_on = on; }
+    void set_text_start(std::uint16_t offset) { state_.text_start = offset; }
+    void set_graphics_area(std::uint8_t area) { state_.graphics_area = area; }
+    void set_graphics_mode(std::uint8_t mode) { state_.graphics_mode = mode; }
+    void show_cursor(bool shown) { state_.cursor.shown = shown; }
+    // Blinking or steady; the GDC's cursor goes off as its form changes.
+    void set_cursor_steady(bool steady) {
+        state_.cursor.steady = steady;
+        state_.cursor.shown = false;
+    }
+    void move_cursor(std::uint16_t offset) { state_.cursor.offset = offset; }
+    // The cursor covers lines `top` to `bottom` of its cell.
+    void set_cursor_lines(std::uint8_t top, std::uint8_t bottom) {
+        state_.cursor.top = top;
+        state_.cursor.bottom = bottom;
+    }
+
     const State& state() const { return state_; }
 
 private:

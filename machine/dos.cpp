@@ -232,7 +232,8 @@ void Dos::console_byte(std::uint8_t byte) {
             console_character(' ');
         }
         break;
-    default: break; // the bell and other control codes show nothing
+    case '\a': machine_.ring_bell(); break;
+    default: break; // other control codes show nothing
     }
 }
 
@@ -365,7 +366,7 @@ void Dos::sync_cursor() {
     const Memory& memory = machine_.memory();
     const int row = memory.read(linear(DOS_SEGMENT, DOS_CURSOR_ROW));
     const int column = memory.read(linear(DOS_SEGMENT, DOS_CURSOR_COLUMN));
-    machine_.display().state().cursor.offset = TextScreen::offset(column, row);
+    machine_.display().move_cursor(TextScreen::offset(column, row));
 }
 
 // ---- The service entry points -------------------------------------------

@@ -15,7 +15,7 @@ void Keyboard::reset() {
         memory_.write(KEY_MATRIX + g, 0);
     }
     memory_.write(SHIFT_BYTE, 0);
-    ++repeat_generation_;
+    clock_.cancel(repeat_);
 }
 
 // The count byte and the two pointers are the program's to read (and, as
@@ -91,7 +91,7 @@ void Keyboard::set_down(std::uint8_t scan, bool down) {
 }
 
 // The key's code under the shift state of this moment. A full buffer drops
-// it; the real BIOS also beeps, and this machine has no beeper.
+// it; the real BIOS also beeps, which this keyboard leaves out.
 void Keyboard::type(std::uint8_t scan) {
     if (const auto code = key_buffer_code(scan, shift_byte())) {
         enter(*code);
@@ -107,13 +107,13 @@ void Keyboard::press(std::uint8_t scan) {
         return;
     }
     type(scan);
-    ++repeat_generation_;
+    clock_.cancel(repeat_);
     schedule_repeat(scan, clock_.now() + REPEAT_DELAY);
 }
 
 void Keyboard::schedule_repeat(std::uint8_t scan, Time at) {
-    clock_.schedule(at, [this, scan, generation = repeat_generation_] {
-        if (generation != repeat_generation_ || !is_down(scan)) {
+    repeat_ = clock_.schedule(at, [this, scan] {
+        if (!is_down(scan)) {
             return;
         }
         type(scan);

@@ -84,9 +84,8 @@ private:
 
     Memory& memory_;
     Clock& clock_;
-    // Bumped whenever the repeating key changes, so that a repeat already
-    // queued on the clock for an earlier key does nothing.
-    std::uint64_t repeat_generation_ = 0;
+    // The queued repeat of the key pressed last: a new press takes it back.
+    Clock::EventId repeat_;
 };
 
 } // namespace pc98

@@ -153,6 +153,18 @@ std::uint8_t keypad_scan(int digit) {
     return KEYPAD_DIGIT_SCAN[digit];
 }
 
+std::optional<char> key_legend(std::uint8_t scan) {
+    if (scan >= MAIN_KEYS.size()) {
+        return std::nullopt;
+    }
+    const MainKey& key = MAIN_KEYS[scan];
+    const std::uint8_t code = key.normal != NONE ? key.normal : key.shift;
+    if (code <= 0x20 || code > 0x7E) {
+        return std::nullopt;
+    }
+    return static_cast<char>(code);
+}
+
 std::optional<KeyStroke> key_for_ascii(char c) {
     const auto code = static_cast<std::uint8_t>(c);
     switch (code) {

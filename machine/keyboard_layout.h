@@ -61,6 +61,11 @@ struct KeyStroke {
 };
 std::optional<KeyStroke> key_for_ascii(char c);
 
+// The printable character (21h..7Eh) a main key is known by: what it types
+// without SHIFT, or with SHIFT for the key that types nothing without it
+// (33h, "_"). None for the keys that type no such character.
+std::optional<char> key_legend(std::uint8_t scan);
+
 // The key-buffer entry (scan code × 256 + character) that the keyboard BIOS
 // makes of a press of `scan` under `shift_byte`, or none when that key types
 // nothing in that state. CTRL takes precedence over GRPH, GRPH over KANA,

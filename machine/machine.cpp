@@ -133,6 +133,7 @@ Routine Machine::routine_at(FarPtr address) const {
 }
 
 void Machine::run_events_until(Time until) {
+    advancing_to_ = until;
     while (clock_.run_next_due(until)) {
         take_interrupts();
     }
@@ -142,7 +143,8 @@ void Machine::wait_for_event() {
     if (!clock_.has_event()) {
         throw Stalled();
     }
-    clock_.run_next_due(clock_.next_event_time());
+    advancing_to_ = clock_.next_event_time();
+    clock_.run_next_due(advancing_to_);
     take_interrupts();
 }
 

@@ -10,7 +10,7 @@
 #include "machine/clock.h"
 #include "machine/display.h"
 #include "machine/dos.h"
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 #include "machine/keyboard.h"
 #include "machine/memory.h"
 #include "machine/palette.h"
@@ -128,6 +128,19 @@ public:
 
     [[noreturn]] void power_off(int status) { throw PowerOff{status}; }
 
+    // The machine time that passing time is heading for while events run:
+    // the end of the present machine call, or the event a wait for input
+    // idles to.
+    Time advancing_to() const { return advancing_to_; }
+
+    // The beeper: BEL on a console sounds it.
+    void set_bell(std::function<void()> bell) { bell_ = std::move(bell); }
+    void ring_bell() {
+        if (bell_) {
+            bell_();
+        }
+    }
+
     // ---- BIOS and DOS services ----
     void int18(Regs& regs);
     void int21(Regs& regs);
@@ -178,6 +191,8 @@ private:
     std::vector<PortHandler> handlers_;
     std::array<std::uint8_t, 0x10000> port_handler_{}; // index into handlers_, 0: empty bus
     std::vector<PortAccess>* port_log_ = nullptr;
+    Time advancing_to_ = 0;
+    std::function<void()> bell_;
 };
 
 } // namespace pc98

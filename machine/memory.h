@@ -1,10 +1,12 @@
 // The 1 MB real-mode address space as one flat array. Every segment:offset
-// the program computes, wrapped or not, lands inside it.
+// the program computes, wrapped or not, lands inside it. The array lives on
+// the heap, so a Machine is small enough for any stack.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace pc98 {
 
@@ -18,7 +20,9 @@ inline constexpr std::size_t PLANE_BYTES = 32000; // 400 rows of 80 bytes
 
 class Memory {
 public:
-    void reset() { bytes_.fill(0); }
+    Memory() : bytes_(MEMORY_SIZE) {}
+
+    void reset() { std::fill(bytes_.begin(), bytes_.end(), 0); }
 
     std::uint8_t read(std::uint32_t address) const { return bytes_[address & 0xFFFFF]; }
     void write(std::uint32_t address, std::uint8_t value) { bytes_[address & 0xFFFFF] = value; }
@@ -36,7 +40,7 @@ public:
     std::uint8_t* data() { return bytes_.data(); }
 
 private:
-    std::array<std::uint8_t, MEMORY_SIZE> bytes_{};
+    std::vector<std::uint8_t> bytes_;
 };
 
 } // namespace pc98

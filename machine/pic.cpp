@@ -124,9 +124,13 @@ void Pic::sync_cascade() {
     master_.set_line(CASCADE_LINE, slave_.pending() >= 0);
 }
 
-bool Pic::resolve_request() {
-    sync_cascade();
-    return master_.pending() >= 0;
+// Asked at every machine call, so it must not change what the registers
+// read: the master is asked as it would stand with its input 7 brought up
+// to date, and left as it is.
+bool Pic::resolve_request() const {
+    Controller8259 master = master_;
+    master.set_line(CASCADE_LINE, slave_.pending() >= 0);
+    return master.pending() >= 0;
 }
 
 // With nothing to serve, an 8259 answers as if its input 7 had asked.

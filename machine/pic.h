@@ -51,7 +51,7 @@ public:
 
     // IRQ 0..15; 8..15 go to the slave.
     void raise(int irq);
-    bool has_request() {
+    bool has_request() const {
         // Most calls find nothing asked for: answer those without the
         // priority resolution.
         if (!(master_.state().request & ~master_.state().mask) &&
@@ -68,7 +68,7 @@ public:
     const Controller8259& slave() const { return slave_; }
 
 private:
-    bool resolve_request();
+    bool resolve_request() const;
     void sync_cascade();
 
     Controller8259 master_;

@@ -93,7 +93,7 @@ void ConsoleRuntime::put_byte(std::uint8_t byte) {
     switch (byte) {
     case '\n': next_row(); break;
     case '\r': state_.column = 1; break;
-    case '\a': break; // the bell: the machine has no beeper to sound
+    case '\a': machine_.ring_bell(); break;
     case '\b':
         if (state_.column > 1) {
             --state_.column;
@@ -127,17 +127,14 @@ void ConsoleRuntime::next_row() {
 }
 
 void ConsoleRuntime::cursor_form(int form) {
-    Display::Cursor& cursor = machine_.display().state().cursor;
-    const int lines = machine_.display().twenty_lines() ? 20 : 16;
-    if (form == 1) {
-        cursor.top = 0;
-    } else if (form == 2) {
-        cursor.top = static_cast<std::uint8_t>(lines - 2);
-    } else {
+    Display& display = machine_.display();
+    const int lines = display.twenty_lines() ? 20 : 16;
+    if (form != 1 && form != 2) {
         return;
     }
-    cursor.bottom = static_cast<std::uint8_t>(lines - 1);
-    cursor.shown = true;
+    const int top = form == 1 ? 0 : lines - 2;
+    display.set_cursor_lines(static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(lines - 1));
+    display.show_cursor(true);
 }
 
 void ConsoleRuntime::write_stream(int handle, const char* text) {
@@ -149,7 +146,7 @@ void ConsoleRuntime::sync_cursor() {
     Memory& memory = machine_.memory();
     const int column = state_.column - 1;
     const int row = state_.row - 1;
-    machine_.display().state().cursor.offset = TextScreen::offset(column, row);
+    machine_.display().move_cursor(TextScreen::offset(column, row));
     memory.write(linear(DOS_SEGMENT, DOS_CURSOR_COLUMN), static_cast<std::uint8_t>(column));
     memory.write(linear(DOS_SEGMENT, DOS_CURSOR_ROW), static_cast<std::uint8_t>(row));
 }

@@ -1,6 +1,7 @@
 // The software cursor on the four graphics planes.
 #include "mouse/cursor.h"
 
+#include "console/bios.h"
 #include "machine/pc98.h"
 #include "mouse/mouse.h"
 
@@ -37,11 +38,6 @@ const std::uint8_t MOUSE_DEFAULT_CURSOR[CURSOR_FORM_BYTES] = {
 
 namespace {
 
-// The planes in colour-bit order: A800h bit 0, B000h bit 1, B800h bit 2,
-// E000h bit 3. Each holds 400 rows of 80 bytes.
-constexpr std::uint16_t PLANE_SEGMENTS[CURSOR_PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
-constexpr int GRAPH_BYTES_PER_ROW = 80;
-
 constexpr std::uint16_t GDC_STATUS_PORT = 0xA0;
 constexpr std::uint8_t GDC_FIFO_EMPTY = 0x04;
 constexpr std::uint8_t GDC_DRAWING = 0x08;
@@ -51,8 +47,7 @@ constexpr unsigned GDC_SETTLE_TURNS = 18;
 
 constexpr std::uint16_t CHARGER_MODE_PORT = 0x7C;
 constexpr std::uint16_t CHARGER_TILE_PORT = 0x7E;
-// BIOS work area: the charger's mode register copy, then its four tiles.
-constexpr std::uint16_t BIOS_CHARGER_MODE = 0x0495;
+// BIOS work area: the charger's four tiles, after its mode copy.
 constexpr std::uint16_t BIOS_CHARGER_TILES = 0x0496;
 constexpr std::uint16_t MACHINE_HAS_CHARGER = 0x0002;
 

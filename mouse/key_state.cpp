@@ -3,6 +3,7 @@
 // alone; the wait and poll modes take one key from the buffer and map it.
 #include "mouse/key_state.h"
 
+#include "console/bios.h"
 #include "machine/pc98.h"
 
 #include <cstddef>
@@ -25,21 +26,13 @@ constexpr std::int16_t KEY_REPEAT_START = 1;
 
 std::int16_t key_repeat_count = KEY_REPEAT_START;
 
-pc98::Regs keyboard_bios(std::uint8_t function, std::uint8_t al = 0) {
-    pc98::Regs regs;
-    regs.set_ah(function);
-    regs.set_al(al);
-    pc98::int86(0x18, regs);
-    return regs;
-}
-
 std::uint8_t key_group(std::uint8_t group) {
-    return keyboard_bios(BIOS_KEY_GROUP, group).ah();
+    return bios_int18(BIOS_KEY_GROUP, group).ah();
 }
 
 // A key as scan code x 256 + character code; 0 when none is waiting.
 std::uint16_t poll_key() {
-    const pc98::Regs regs = keyboard_bios(BIOS_POLL_KEY);
+    const pc98::Regs regs = bios_int18(BIOS_POLL_KEY);
     return regs.bh() != 0 ? regs.ax : 0;
 }
 
@@ -168,7 +161,7 @@ std::uint16_t map_key(std::uint16_t key, std::uint16_t result, bool letters, boo
 std::uint16_t read_one_key(std::int16_t mode, std::uint16_t result, bool letters, bool ctrl) {
     std::uint16_t key;
     if ((mode & 7) == KEY_MODE_WAIT) {
-        key = keyboard_bios(BIOS_READ_KEY).ax;
+        key = bios_int18(BIOS_READ_KEY).ax;
         key_repeat_count = 1;
     } else {
         key = poll_key();
@@ -190,11 +183,11 @@ void key_state_load() {
 }
 
 std::uint16_t key_state_read(std::int16_t mode) {
-    const std::uint8_t shift = keyboard_bios(BIOS_SHIFT_STATUS).al();
+    const std::uint8_t shift = bios_int18(BIOS_SHIFT_STATUS).al();
     const std::uint16_t result = (shift & SHIFT_HELD) ? KEY_EV_SHIFT : 0;
     const bool ctrl = shift & CTRL_HELD;
     if (mode == KEY_MODE_RESET) {
-        keyboard_bios(BIOS_KEYBOARD_RESET);
+        bios_int18(BIOS_KEYBOARD_RESET);
         return 0;
     }
     const bool letters = !(mode & KEY_MODE_NO_LETTERS);

@@ -3,6 +3,7 @@
 // with interrupts disabled, the only lock against the interrupt service.
 #include "mouse/mouse.h"
 
+#include "console/bios.h"
 #include "machine/pc98.h"
 #include "mouse/cursor.h"
 #include "mouse/key_state.h"
@@ -14,8 +15,6 @@ MouseState mouse_state;
 
 namespace {
 
-constexpr std::uint16_t PORT_CONTROL = 0x7FDF;
-constexpr std::uint16_t PORT_RATE = 0xBFDB;
 // Mode 0: port A input, ports B and C output.
 constexpr std::uint8_t INTERFACE_MODE = 0x90;
 // 120 interrupts a second.
@@ -24,8 +23,6 @@ constexpr std::uint8_t INTERRUPT_RATE_120 = 0x00;
 // The INT 15h vector: offset word, then segment word.
 constexpr std::uint16_t VECTOR_OFFSET = 0x15 * 4;
 constexpr std::uint16_t VECTOR_SEGMENT = VECTOR_OFFSET + 2;
-// BIOS word of fitted hardware: bit 2 = the fourth plane at E000h.
-constexpr std::uint16_t BIOS_MACHINE_FLAGS = 0x054C;
 constexpr std::uint16_t MACHINE_HAS_FOURTH_PLANE = 0x0004;
 
 constexpr std::uint8_t BIOS_GRAPHICS_ON = 0x40;
@@ -38,13 +35,6 @@ constexpr std::uint8_t COLOUR_MODE_16 = 0x01;
 
 constexpr std::uint16_t CURSOR_SHOWN = 0xFFFF;
 
-void graphics_bios(std::uint8_t function, std::uint8_t ch = 0) {
-    pc98::Regs regs;
-    regs.set_ah(function);
-    regs.set_ch(ch);
-    pc98::int86(0x18, regs);
-}
-
 // Writes the probe value to a port of the interface and reads it back:
 // an output port of the 8255 returns its latch. Each call makes its
 // attempts where the count left off, so that seven are made over the
@@ -53,7 +43,7 @@ bool probe_interface() {
     MouseState& m = mouse_state;
     do {
         ++m.probe_count;
-        const auto port = static_cast<std::uint16_t>(PORT_CONTROL - 2 * m.probe_count);
+        const auto port = static_cast<std::uint16_t>(MOUSE_PORT_CONTROL - 2 * m.probe_count);
         pc98::outportb(port, MOUSE_PROBE_VALUE);
         pc98::io_wait();
         if (pc98::inportb(port) == MOUSE_PROBE_VALUE) {
@@ -146,30 +136,30 @@ void mouse_load() {
 }
 
 void graphics_setup() {
-    graphics_bios(BIOS_GRAPHICS_ON);
-    graphics_bios(BIOS_GRAPHICS_AREA, AREA_640X400_COLOUR);
+    bios_int18(BIOS_GRAPHICS_ON);
+    bios_int18(BIOS_GRAPHICS_AREA, 0, 0, AREA_640X400_COLOUR);
     pc98::outportb(COLOUR_MODE_PORT, COLOUR_MODE_16);
-    graphics_bios(BIOS_GRAPHICS_MODE, GRAPHICS_MODE_06);
+    bios_int18(BIOS_GRAPHICS_MODE, 0, 0, GRAPHICS_MODE_06);
 }
 
 std::int16_t mouse_install() {
     MouseState& m = mouse_state;
-    pc98::outportb(PORT_CONTROL, INTERFACE_MODE);
-    m.machine_flags = pc98::peekw(0, BIOS_MACHINE_FLAGS);
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_MODE);
+    m.machine_flags = pc98::peekw(0, BIOS_GRAPHICS_KIT);
     if (m.machine_flags & MACHINE_HAS_FOURTH_PLANE) {
         m.options |= MOUSE_OPT_FOURTH_PLANE;
     }
     if (!probe_interface()) {
         return -1;
     }
-    graphics_bios(BIOS_GRAPHICS_AREA, AREA_640X400_COLOUR);
+    bios_int18(BIOS_GRAPHICS_AREA, 0, 0, AREA_640X400_COLOUR);
     cursor_build_shapes(MOUSE_DEFAULT_CURSOR);
     pc98::disable();
     m.saved_vector = read_vector();
     write_vector(pc98::far_address(&mouse_interrupt_service));
     mouse_acknowledge_sequence();
-    pc98::outportb(PORT_RATE, INTERRUPT_RATE_120);
-    graphics_bios(BIOS_GRAPHICS_ON);
+    pc98::outportb(MOUSE_PORT_RATE, INTERRUPT_RATE_120);
+    bios_int18(BIOS_GRAPHICS_ON);
     return 0;
 }
 

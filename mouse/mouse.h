@@ -28,6 +28,14 @@ inline constexpr std::uint16_t MOUSE_EV_IDLE = 0x20;
 // ---- Constants --------------------------------------------------------------
 
 inline constexpr std::uint8_t MOUSE_PROBE_VALUE = 0x5A;
+
+// The bus-mouse interface: its 8255's port A (counts and buttons in), port
+// C (selection and interrupt control out) and control port, and the
+// interrupt-rate register.
+inline constexpr std::uint16_t MOUSE_PORT_A = 0x7FD9;
+inline constexpr std::uint16_t MOUSE_PORT_C = 0x7FDD;
+inline constexpr std::uint16_t MOUSE_PORT_CONTROL = 0x7FDF;
+inline constexpr std::uint16_t MOUSE_PORT_RATE = 0xBFDB;
 inline constexpr std::uint16_t MOUSE_PROBE_TRIES = 7;
 // Interrupts without motion that make one idle period.
 inline constexpr std::uint16_t MOUSE_IDLE_TICKS = 24;
@@ -60,6 +68,10 @@ struct MouseState {
     std::uint16_t handler_mask = 0; // events that call the handler; 0 = never
     std::uint16_t handler_data_segment = 0;
     MouseHandler handler = nullptr;
+    // While the handler runs, its data segment is the current one (DS on
+    // the 8086); a call from inside it keeps the outer one's.
+    bool handler_running = false;
+    std::uint16_t handler_segment = 0;
     std::uint16_t idle_ticks = 0;   // interrupts without motion, 0..23
     std::uint16_t idle_periods = 0; // idle periods since the last motion
     // The clip window: the position never leaves it and no cursor pixel is

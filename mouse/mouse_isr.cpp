@@ -1,6 +1,7 @@
 // The bus-mouse interrupt service: at each tick of the interface it reads
 // the motion counts and the buttons, moves the pointer, records the events,
 // calls the registered handler and moves the software cursor.
+#include "console/bios.h"
 #include "machine/pc98.h"
 #include "mouse/cursor.h"
 #include "mouse/mouse.h"
@@ -8,10 +9,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr std::uint16_t PORT_A = 0x7FD9;
-constexpr std::uint16_t PORT_C = 0x7FDD;
-constexpr std::uint16_t PORT_CONTROL = 0x7FDF;
 
 // Port C: bit 7 holds the counters while they are read, bit 6 selects the
 // axis, bit 5 the high nibble, bit 4 keeps the interface interrupt off.
@@ -35,20 +32,13 @@ constexpr std::uint8_t READ_IN_SERVICE = 0x0B;
 constexpr std::uint8_t IRQ13_BIT = 0x20;
 constexpr std::uint8_t SLAVE_IN_SERVICE_BIT3 = 0x08;
 
-// BIOS work area: non-zero while graphics software uses the charger.
-constexpr std::uint16_t BIOS_CHARGER_MODE = 0x0495;
-
 constexpr std::uint8_t BUTTON_DOWN = 0xFF;
 constexpr std::uint8_t BUTTON_UP = 0x00;
 
-// The data segment made current for a running handler (DS on the 8086).
-bool handler_running = false;
-std::uint16_t handler_segment = 0;
-
 std::uint8_t read_nibble(std::uint8_t select) {
-    pc98::outportb(PORT_C, select);
+    pc98::outportb(MOUSE_PORT_C, select);
     pc98::io_wait();
-    return pc98::inportb(PORT_A) & 0x0F;
+    return pc98::inportb(MOUSE_PORT_A) & 0x0F;
 }
 
 // One axis's count: an 8-bit two's-complement movement since the last
@@ -90,8 +80,8 @@ std::uint16_t button_change(std::uint8_t& stored, std::uint8_t now, std::uint16_
 // Releases the counters and reads the buttons at once.
 void read_buttons() {
     MouseState& m = mouse_state;
-    pc98::outportb(PORT_C, SELECT_BUTTONS);
-    const std::uint8_t a = pc98::inportb(PORT_A);
+    pc98::outportb(MOUSE_PORT_C, SELECT_BUTTONS);
+    const std::uint8_t a = pc98::inportb(MOUSE_PORT_A);
     const std::uint8_t left = (a & LEFT_RELEASED) ? BUTTON_UP : BUTTON_DOWN;
     const std::uint8_t right = (a & RIGHT_RELEASED) ? BUTTON_UP : BUTTON_DOWN;
     m.events |= button_change(m.buttons[0], left, MOUSE_EV_LEFT_DOWN, MOUSE_EV_LEFT_UP);
@@ -113,18 +103,18 @@ void move_axis(std::int8_t count, std::int16_t& motion, std::int16_t& remainder,
 // The handler runs with its own data segment current; a mask without a
 // routine calls nothing.
 void call_handler() {
-    const MouseState& m = mouse_state;
+    MouseState& m = mouse_state;
     const std::uint16_t events = m.events & m.handler_mask;
     if (events == 0 || m.handler == nullptr) {
         return;
     }
-    const bool was_running = handler_running;
-    const std::uint16_t was_segment = handler_segment;
-    handler_running = true;
-    handler_segment = m.handler_data_segment;
+    const bool was_running = m.handler_running;
+    const std::uint16_t was_segment = m.handler_segment;
+    m.handler_running = true;
+    m.handler_segment = m.handler_data_segment;
     m.handler(events, m.idle_periods);
-    handler_running = was_running;
-    handler_segment = was_segment;
+    m.handler_running = was_running;
+    m.handler_segment = was_segment;
 }
 
 void serve_mouse() {
@@ -164,7 +154,7 @@ void mouse_interrupt_service() {
 }
 
 void mouse_mask_sequence() {
-    pc98::outportb(PORT_CONTROL, INTERFACE_INTERRUPT_OFF);
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_OFF);
     pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) | IRQ13_BIT);
 }
 
@@ -178,11 +168,12 @@ void mouse_acknowledge_sequence() {
     if (!(pc98::inportb(SLAVE_COMMAND) & SLAVE_IN_SERVICE_BIT3)) {
         pc98::outportb(MASTER_COMMAND, END_OF_INTERRUPT);
     }
-    pc98::outportb(PORT_CONTROL, INTERFACE_INTERRUPT_ON);
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_ON);
     pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) & ~IRQ13_BIT);
     pc98::enable();
 }
 
 std::uint16_t mouse_current_data_segment() {
-    return handler_running ? handler_segment : pc98::data_segment();
+    const MouseState& m = mouse_state;
+    return m.handler_running ? m.handler_segment : pc98::data_segment();
 }

@@ -3,6 +3,7 @@
 // drop shadow one pixel right and one row down.
 #include "stamp/stamp.h"
 
+#include "console/bios.h"
 #include "machine/pc98.h"
 #include "stamp/glyph.h"
 
@@ -12,11 +13,8 @@
 
 namespace {
 
-// The planes in colour-bit order: bit q of a colour selects plane q. Each
-// holds 400 rows of 80 bytes, bit 7 of a byte its leftmost pixel.
+// The planes in colour-bit order: bit q of a colour selects plane q.
 constexpr int PLANE_COUNT = 4;
-constexpr std::uint16_t PLANE_SEGMENTS[PLANE_COUNT] = {0xA800, 0xB000, 0xB800, 0xE000};
-constexpr int GRAPH_BYTES_PER_ROW = 80;
 constexpr int GRAPH_ROWS = 400;
 constexpr int PLANE_BYTES = GRAPH_ROWS * GRAPH_BYTES_PER_ROW;
 

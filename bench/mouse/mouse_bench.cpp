@@ -2,6 +2,7 @@
 // of its work: copying the 4 x 48 bytes of the cursor field out of the
 // planes and back. The ratio of the two is the figure to watch.
 #include "machine/attach.h"
+#include "machine/host_door.h"
 #include "machine/machine.h"
 #include "mouse/mouse.h"
 
@@ -9,14 +10,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr std::uint32_t PLANE_BASE[4] = {0xA8000, 0xB0000, 0xB8000, 0xE0000};
 
 void BM_CopyCursorField(benchmark::State& state) {
-    pc98::Machine machine;
-    std::uint8_t* memory = machine.memory().data();
+    // The floor's own copy of the address space, laid out as the machine's.
+    std::vector<std::uint8_t> address_space(pc98::MEMORY_SIZE);
+    std::uint8_t* memory = address_space.data();
     std::uint8_t save[4][48];
     const std::uint32_t field = 200 * 80 + 40;
     for (auto _ : state) {
@@ -37,6 +40,7 @@ BENCHMARK(BM_CopyCursorField);
 // interrupt.
 void BM_InterruptWithMotionAndCursor(benchmark::State& state) {
     pc98::Machine machine;
+    pc98::HostDoor door(machine);
     pc98::Attach attach(machine);
     mouse_load();
     if (mouse_install() != 0) {
@@ -47,11 +51,11 @@ void BM_InterruptWithMotionAndCursor(benchmark::State& state) {
     mouse_set_position(320, 200);
     mouse_set_cursor_color(15);
     mouse_show_cursor(1);
-    const pc98::Time tick = machine.bus_mouse().tick_period();
+    const pc98::Time tick = door.mouse_tick_period();
     int direction = 1;
     for (auto _ : state) {
-        machine.bus_mouse().add_motion(direction, 0);
-        machine.spend(tick);
+        door.mouse_motion(direction, 0);
+        door.pass_time(tick);
         direction = -direction;
     }
     benchmark::DoNotOptimize(mouse_state.x);

@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -44,9 +43,8 @@ std::string sixty_kanji() {
 }
 
 struct Bench {
-    std::unique_ptr<pc98::Machine> machine =
-        std::make_unique<pc98::Machine>(pc98::MachineConfig{patterned_rom(), true});
-    pc98::Attach attach{*machine};
+    pc98::Machine machine{pc98::MachineConfig{patterned_rom(), true}};
+    pc98::Attach attach{machine};
 };
 
 const StampStyle STYLE{15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 8};

@@ -94,8 +94,7 @@ TEST(ConPutc, ControlCodes) {
     };
     for (const Case& c : cases) {
         for (int x = 1; x <= 80; ++x) {
-            s.machine.memory().write_word(0xA000, static_cast<std::uint16_t>(9 * 160 + (x - 1) * 2),
-                                          '.');
+            pc98::pokew(0xA000, static_cast<std::uint16_t>(9 * 160 + (x - 1) * 2), '.');
         }
         con_goto(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
         con_puts(c.bytes.c_str());
@@ -131,14 +130,17 @@ TEST(ConPutc, ZeroBAndZeroCDoNotTriggerThePendingScroll) {
 TEST(ConPutc, BellGoesToStandardOutputAndTheCursorStays) {
     Session s;
     std::string out;
-    s.machine.dos().set_output([&](int handle, std::string_view bytes) {
+    int bells = 0;
+    s.door.set_dos_output([&](int handle, std::string_view bytes) {
         if (handle == 1) {
             out += bytes;
         }
     });
+    s.door.set_bell([&] { ++bells; });
     con_goto(5, 5);
     con_putc(0x07);
     EXPECT_EQ(out, "\x07");
+    EXPECT_EQ(bells, 1);
     expect_cursor(4, 4);
     EXPECT_NE(s.char_at(5, 5), 0x0007);
 }
@@ -160,8 +162,7 @@ TEST(ConPutc, KanjiCells) {
     for (const Case& c : cases) {
         con_goto(1, 1);
         con_puts("top");
-        s.machine.memory().write_word(0xA000, static_cast<std::uint16_t>((c.y - 1) * 160 + 79 * 2),
-                                      'Q');
+        pc98::pokew(0xA000, static_cast<std::uint16_t>((c.y - 1) * 160 + 79 * 2), 'Q');
         con_goto(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
         con_puts("\x88\x9F");
         EXPECT_EQ(s.char_at(c.left_x, c.left_y), KANJI_LEFT) << c.name;

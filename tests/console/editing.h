@@ -57,9 +57,7 @@ struct Editing {
         con_goto(X, Y);
         con_puts(buffer.data());
         s.script(steps);
-        pc98::Machine& machine = s.machine;
-        machine.clock().schedule(s.script_end() + 10 * pc98::NS_PER_S,
-                                 [&machine] { machine.power_off(99); });
+        s.at(s.script_end() + 10 * pc98::NS_PER_S, [this] { s.door.power_off(99); });
         Outcome outcome;
         std::int16_t pos = -1;
         try {

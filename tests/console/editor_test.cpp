@@ -193,8 +193,7 @@ TEST(Editor, TypedTextIsDrawnInTheEditColour) {
 TEST(Editor, CtrlYBlanksTheLimitInTheClearColour) {
     Editing e;
     for (int x = 1; x <= 80; ++x) {
-        e.s.machine.memory().write_word(
-            0xA000, static_cast<std::uint16_t>((Y - 1) * 160 + (x - 1) * 2), '#');
+        pc98::pokew(0xA000, static_cast<std::uint16_t>((Y - 1) * 160 + (x - 1) * 2), '#');
     }
     e.edit("abc", join({ctrl(SCAN_Y), {key(SCAN_RETURN)}}));
     EXPECT_EQ(e.s.row_text(X, Y, LIMIT), std::string(LIMIT, ' '));

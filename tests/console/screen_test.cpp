@@ -15,15 +15,15 @@ namespace {
 
 using console_test::Session;
 
-constexpr std::uint32_t KEY_LINE = 0x600 + 0x111;
-constexpr std::uint32_t SCROLL_BOTTOM = 0x600 + 0x112;
-constexpr std::uint32_t LINE_MODE = 0x600 + 0x113;
-constexpr std::uint32_t MACHINE_FLAGS = 0x53C;
+constexpr std::uint16_t KEY_LINE = 0x600 + 0x111;
+constexpr std::uint16_t SCROLL_BOTTOM = 0x600 + 0x112;
+constexpr std::uint16_t LINE_MODE = 0x600 + 0x113;
+constexpr std::uint16_t CRT_FLAGS = 0x53C;
 
 // What DOS receives on standard output and standard error.
 struct Streams {
-    explicit Streams(pc98::Machine& machine) {
-        machine.dos().set_output(
+    explicit Streams(pc98::HostDoor& door) {
+        door.set_dos_output(
             [this](int handle, std::string_view bytes) { (handle == 2 ? err : out) += bytes; });
     }
     std::string out, err;
@@ -44,8 +44,8 @@ TEST(ScreenSetup, RowsAndModeFollowTheDosLineMode) {
     };
     for (const Case& c : cases) {
         Session s;
-        s.machine.memory().write(LINE_MODE, c.line_mode);
-        s.machine.memory().write(KEY_LINE, c.key_line);
+        pc98::pokeb(0, LINE_MODE, c.line_mode);
+        pc98::pokeb(0, KEY_LINE, c.key_line);
         con_screen_setup();
         const auto name =
             "line mode " + std::to_string(c.line_mode) + ", key line " + std::to_string(c.key_line);
@@ -72,8 +72,8 @@ TEST(ScreenSetup, HighResolutionMachineUsesTheUpperPlanes) {
     const Case cases[] = {{1, 31, 0x10}, {0, 25, 0x00}};
     for (const Case& c : cases) {
         Session s;
-        s.machine.memory().write(MACHINE_FLAGS, 0x00);
-        s.machine.memory().write(LINE_MODE, c.line_mode);
+        pc98::pokeb(0, CRT_FLAGS, 0x00);
+        pc98::pokeb(0, LINE_MODE, c.line_mode);
         con_screen_setup();
         EXPECT_TRUE(con_state.high_resolution);
         EXPECT_EQ(con_state.char_segment, 0xE000);
@@ -93,15 +93,15 @@ TEST(ScreenRestore, PutsBackTheWorkAreaAndShowsTheKeyLineOnlyIfItWasShown) {
     for (const Case c : {Case{1, 23}, Case{0, 17}}) {
         const std::uint8_t key_line = c.key_line;
         Session s;
-        s.machine.memory().write(KEY_LINE, key_line);
-        s.machine.memory().write(SCROLL_BOTTOM, c.scroll_bottom);
-        Streams streams(s.machine);
+        pc98::pokeb(0, KEY_LINE, key_line);
+        pc98::pokeb(0, SCROLL_BOTTOM, c.scroll_bottom);
+        Streams streams(s.door);
         con_screen_setup();
         EXPECT_EQ(streams.err, "") << "set-up never touches the key line";
         // Something on the way changes the bytes DOS keeps.
-        s.machine.memory().write(KEY_LINE, 0);
-        s.machine.memory().write(SCROLL_BOTTOM, 3);
-        s.machine.memory().write(LINE_MODE, 0);
+        pc98::pokeb(0, KEY_LINE, 0);
+        pc98::pokeb(0, SCROLL_BOTTOM, 3);
+        pc98::pokeb(0, LINE_MODE, 0);
         con_screen_restore();
         EXPECT_EQ(s.machine.memory().read(KEY_LINE), key_line);
         EXPECT_EQ(s.machine.memory().read(SCROLL_BOTTOM), c.scroll_bottom);
@@ -115,7 +115,7 @@ TEST(ScreenRestore, PutsBackTheWorkAreaAndShowsTheKeyLineOnlyIfItWasShown) {
 // DOS's own entry for a key, as DOS holds it.
 std::array<std::uint8_t, KEY_DEF_SIZE_EDIT> dos_definition(Session& s, int key) {
     std::array<std::uint8_t, KEY_DEF_SIZE_EDIT> def{};
-    s.machine.dos().read_definition(key, 0x3000, 0x100);
+    console_test::key_definition_call(0x0C, key, 0x3000, 0x100);
     s.machine.memory().read_block(0x3000, 0x100, def.data(), def.size());
     return def;
 }
@@ -128,8 +128,8 @@ TEST(EditingKeys, RedefinedAndRestoredByteForByte) {
         for (int j = 0; j < KEY_DEF_SIZE_EDIT; ++j) {
             before[i][j] = static_cast<std::uint8_t>(0x41 + i * 8 + j);
         }
-        s.machine.memory().write_block(0x3000, 0, before[i].data(), before[i].size());
-        s.machine.dos().set_definition(KEY_FIRST_EDIT + i, 0x3000, 0);
+        pc98::write_bytes(0x3000, 0, before[i].data(), before[i].size());
+        console_test::key_definition_call(0x0D, KEY_FIRST_EDIT + i, 0x3000, 0);
     }
     const auto home_clr = dos_definition(s, 29);
 
@@ -164,8 +164,8 @@ TEST(EditingKeys, DeliverTheirSingleCodeThroughDosInput) {
     Session s;
     keys_redefine();
     for (const Case& c : cases) {
-        s.machine.keyboard().press(c.scan);
-        s.machine.keyboard().release(c.scan);
+        s.door.key_down(c.scan);
+        s.door.key_up(c.scan);
         EXPECT_EQ(key_read_now(), c.code) << std::hex << int{c.scan};
         EXPECT_EQ(key_read_now(), 0) << std::hex << int{c.scan};
     }

@@ -1,14 +1,21 @@
-// A fresh machine with the console loaded, and keys scheduled on its clock
-// the way a person types them: each key held 40 ms, 40 ms between keys.
+// A fresh machine with the console loaded, and keys fed through its host
+// door the way a person types them: each key held 40 ms, 40 ms between
+// keys. Every step and check waits on the machine's event queue for the
+// door to wake it, so it lands at its machine time among the machine's own
+// events, in the order it was queued.
 #pragma once
 
 #include "console/con.h"
 #include "console/screen.h"
 #include "machine/attach.h"
+#include "machine/host_door.h"
 #include "machine/keyboard_layout.h"
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,9 +52,24 @@ inline Step type(std::string bytes) {
     return {Step::BYTES, 0, std::move(bytes)};
 }
 
+// DOS's key-definition service (INT DCh, CL = 0Ch read, 0Dh set) for key
+// number `key`, the entry at segment:offset, as the program calls it.
+inline void key_definition_call(std::uint8_t cl, int key, std::uint16_t segment,
+                                std::uint16_t offset) {
+    pc98::Regs regs;
+    regs.cx = cl;
+    regs.ax = static_cast<std::uint16_t>(key);
+    regs.ds = segment;
+    regs.dx = offset;
+    pc98::int86(0xDC, regs);
+}
+
 class Session {
 public:
-    Session() : attach_(machine) { console_load(); }
+    Session() : attach_(machine) {
+        door.set_wait_hook([this](const pc98::WaitPoint&) { run_next_action(); });
+        console_load();
+    }
 
     // Queue the steps from the current script time on.
     void script(const std::vector<Step>& steps) {
@@ -58,8 +80,14 @@ public:
 
     // Runs `check` at the current script time, between the steps.
     template <typename Check> void at_this_point(Check check) {
-        machine.clock().schedule(time_, check);
+        at(time_, check);
         time_ += KEY_HOLD;
+    }
+
+    // Runs `action` at machine time `t` (or now, if that has passed).
+    void at(pc98::Time t, std::function<void()> action) {
+        actions_.emplace(std::max(t, door.now()), std::move(action));
+        door.wake_at(t);
     }
 
     // When the steps queued so far are done.
@@ -82,20 +110,28 @@ public:
     }
 
     pc98::Machine machine;
+    pc98::HostDoor door{machine};
 
 private:
     static std::uint16_t cell(int x, int y) {
         return static_cast<std::uint16_t>((y - 1) * 160 + (x - 1) * 2);
     }
 
+    // The wakes come in the order of (time, queueing), which is the order
+    // of the map: the first action is always the one whose wake this is.
+    void run_next_action() {
+        const auto first = actions_.begin();
+        const std::function<void()> action = std::move(first->second);
+        actions_.erase(first);
+        action();
+    }
+
     void schedule(const Step& step) {
-        pc98::Keyboard& keyboard = machine.keyboard();
         switch (step.kind) {
         case Step::KEY: {
             const std::uint8_t scan = step.scan;
-            machine.clock().schedule(time_, [&keyboard, scan] { keyboard.press(scan); });
-            machine.clock().schedule(time_ + KEY_HOLD,
-                                     [&keyboard, scan] { keyboard.release(scan); });
+            at(time_, [this, scan] { door.key_down(scan); });
+            at(time_ + KEY_HOLD, [this, scan] { door.key_up(scan); });
             time_ += 2 * KEY_HOLD;
             break;
         }
@@ -103,11 +139,11 @@ private:
         case Step::UP: {
             const std::uint8_t scan = step.scan;
             const bool press = step.kind == Step::DOWN;
-            machine.clock().schedule(time_, [&keyboard, scan, press] {
+            at(time_, [this, scan, press] {
                 if (press) {
-                    keyboard.press(scan);
+                    door.key_down(scan);
                 } else {
-                    keyboard.release(scan);
+                    door.key_up(scan);
                 }
             });
             time_ += KEY_HOLD;
@@ -116,7 +152,7 @@ private:
         case Step::BYTES:
             for (const char c : step.bytes) {
                 const auto byte = static_cast<std::uint8_t>(c);
-                machine.clock().schedule(time_, [&keyboard, byte] { keyboard.put_code(byte); });
+                at(time_, [this, byte] { door.put_code(byte); });
                 time_ += KEY_HOLD;
             }
             break;
@@ -125,6 +161,7 @@ private:
 
     pc98::Attach attach_;
     pc98::Time time_ = 10 * pc98::NS_PER_MS;
+    std::multimap<pc98::Time, std::function<void()>> actions_;
 };
 
 } // namespace console_test

@@ -88,8 +88,7 @@ TEST(SjisConversion, EveryJisCodeRoundTrips) {
 class VramReadText : public ::testing::Test {
 protected:
     void put(int x, std::uint16_t word) {
-        session.machine.memory().write_word(
-            0xA000, static_cast<std::uint16_t>(4 * 160 + (x - 1) * 2), word);
+        pc98::pokew(0xA000, static_cast<std::uint16_t>(4 * 160 + (x - 1) * 2), word);
     }
     void SetUp() override {
         put(1, 'a');

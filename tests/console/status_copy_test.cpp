@@ -32,11 +32,11 @@ std::vector<std::uint16_t> last_row(const Session& s) {
 }
 
 // A function-key definition as DOS holds it, 16 bytes.
-void define_key(Session& s, int key, const std::string& bytes) {
+void define_key(int key, const std::string& bytes) {
     std::array<std::uint8_t, 16> def{};
     std::copy(bytes.begin(), bytes.end(), def.begin());
-    s.machine.memory().write_block(0x3000, 0, def.data(), def.size());
-    s.machine.dos().set_definition(key, 0x3000, 0);
+    pc98::write_bytes(0x3000, 0, def.data(), def.size());
+    key_definition_call(0x0D, key, 0x3000, 0);
 }
 
 TEST(StatusLine, ShiftNameFollowsTheKeyAndTheLastRowComesBack) {
@@ -87,9 +87,9 @@ class KeyLabels : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int k = 1; k <= 10; ++k) {
-            define_key(e.s, k, "p" + std::to_string(k % 10) + "abcdefgh");
-            define_key(e.s, 10 + k, "s" + std::to_string(k % 10) + "abcdefgh");
-            define_key(e.s, 41 + k, "c" + std::to_string(k % 10) + "abcdefgh");
+            define_key(k, "p" + std::to_string(k % 10) + "abcdefgh");
+            define_key(10 + k, "s" + std::to_string(k % 10) + "abcdefgh");
+            define_key(41 + k, "c" + std::to_string(k % 10) + "abcdefgh");
         }
     }
     Editing e;
@@ -127,7 +127,7 @@ TEST_F(KeyLabels, PlainSetThenShiftAndCtrlSetsWhileHeld) {
 }
 
 TEST_F(KeyLabels, AShortDefinitionEndsTheSet) {
-    define_key(e.s, 4, "xyz");
+    define_key(4, "xyz");
     std::string third, fourth, sixth;
     std::uint16_t fourth_attr = 0;
     e.s.at_this_point([&] {
@@ -146,7 +146,7 @@ TEST_F(KeyLabels, AShortDefinitionEndsTheSet) {
 // A kanji across the sixth byte is left out whole: a blank stands in its
 // place and nothing waits in the console for a second byte.
 TEST_F(KeyLabels, AKanjiCutByTheSixthByteBecomesABlank) {
-    define_key(e.s, 2, "abcde" + KA + "gh");
+    define_key(2, "abcde" + KA + "gh");
     std::string second, third;
     std::uint16_t pending = 0xFFFF;
     e.s.at_this_point([&] {

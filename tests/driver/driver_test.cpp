@@ -3,6 +3,7 @@
 // or ends.
 #include "driver/driver.h"
 #include "host/session.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,6 +29,11 @@ constexpr int PLANE_BYTES = 32000;
 constexpr std::uint8_t WHITE = 0xE1;
 constexpr std::uint8_t YELLOW = 0xC1;
 constexpr std::uint8_t GREEN = 0x81;
+
+// OK in the text colour dialog and OK in the size dialog: the default
+// style, white at normal size. The OK button covers x 368 ... 383 and
+// y 176 ... 191.
+const std::string DEFAULT_STYLE = "wait 300\nclick 376 184\nwait 300\nclick 376 184\nwait 400\n";
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -91,15 +96,6 @@ std::vector<std::uint16_t> cells_of(const std::string& utf8) {
 
 class Driver : public ::testing::Test {
 protected:
-    Driver() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) /
-              ("mojistamp_driver_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Driver() override { fs::remove_all(dir); }
-
     // Runs the session headless on the built-in picture, in `dir`.
     int run(const std::string& script, bool mouse = true) {
         std::ofstream(dir / "session.script") << script;
@@ -117,12 +113,13 @@ protected:
     std::string file(const std::string& name) const { return read_file(dir / name); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir;
+    test_support::TempFolder folder{"mojistamp_driver"};
+    const fs::path& dir = folder.path();
     std::ostringstream out;
 };
 
 TEST_F(Driver, DrawsThePromptTheStringTheRulerAndTheHelpLine) {
-    ASSERT_EQ(run("wait 500\ntype \"ab\"\ndump-text " + path("lines.text") +
+    ASSERT_EQ(run(DEFAULT_STYLE + "type \"ab\"\ndump-text " + path("lines.text") +
                   "\nkey ESC\nkey RETURN\nkey RETURN\n"),
               0);
     const TextScreen screen = text_screen(file("lines.text"));
@@ -157,14 +154,15 @@ TEST_F(Driver, DrawsThePromptTheStringTheRulerAndTheHelpLine) {
 }
 
 TEST_F(Driver, ReturnOnAnEmptyLineEndsTheRunWithNothingStamped) {
-    ASSERT_EQ(run("wait 500\nmove 100 100\nkey RETURN\nwait 500\ndump-planes " +
+    ASSERT_EQ(run(DEFAULT_STYLE + "move 100 100\nkey RETURN\nwait 500\ndump-planes " +
                   path("after.planes") + "\n"),
               0);
     // The run ended at Return: the later commands never ran.
     EXPECT_FALSE(fs::exists(dir / "after.planes"));
     // The picture at the start, before the program shows its cursor, is
     // the picture at the end.
-    ASSERT_EQ(run("dump-planes " + path("start.planes") + "\nwait 500\nkey RETURN\n"), 0);
+    ASSERT_EQ(run("dump-planes " + path("start.planes") + "\n" + DEFAULT_STYLE + "key RETURN\n"),
+              0);
     EXPECT_TRUE(file("end.planes") == file("start.planes"));
 }
 
@@ -189,7 +187,7 @@ Changed changed_area(const std::string& before, const std::string& after) {
 }
 
 TEST_F(Driver, ReturnStampsTheStringAtThePointerAndEmptiesTheLine) {
-    ASSERT_EQ(run("wait 500\nmove 200 100\ntype \"A\"\ndump-planes " + path("before.planes") +
+    ASSERT_EQ(run(DEFAULT_STYLE + "move 200 100\ntype \"A\"\ndump-planes " + path("before.planes") +
                   "\nkey RETURN\nwait 200\ndump-text " + path("after.text") + "\nkey RETURN\n"),
               0);
     // "A" and the appended blank at x = 200, y = 100 in the default style:
@@ -209,7 +207,7 @@ TEST_F(Driver, ReturnStampsTheStringAtThePointerAndEmptiesTheLine) {
 }
 
 TEST_F(Driver, EscapeWhileEditingRedrawsTheLinesAndEditingGoesOn) {
-    ASSERT_EQ(run("wait 500\nmove 300 300\ntype \"ab\"\nkey ESC\nwait 200\ndump-planes " +
+    ASSERT_EQ(run(DEFAULT_STYLE + "move 300 300\ntype \"ab\"\nkey ESC\nwait 200\ndump-planes " +
                   path("before.planes") + "\nkey RETURN\nwait 200\ndump-planes " +
                   path("stamped.planes") + "\nkey RETURN\n"),
               0);
@@ -230,7 +228,7 @@ TEST_F(Driver, TypingPastTheLimitLeavesTheCutStringToEditOn) {
         {std::string(60, 'x') + "漢", 60},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(run("wait 500\ntype \"" + c.typed + "\"\nwait 200\ndump-text " +
+        ASSERT_EQ(run(DEFAULT_STYLE + "type \"" + c.typed + "\"\nwait 200\ndump-text " +
                       path("cut.text") + "\nkey RETURN\nkey RETURN\n"),
                   0);
         const TextScreen screen = text_screen(file("cut.text"));
@@ -254,7 +252,7 @@ int colour_at(const std::string& planes, int x, int y) {
 // tip in the outline colour 0, the pixel below right in the fill colour 15.
 TEST_F(Driver, AfterEachMoveTheArrowStandsAtThePointer) {
     constexpr int MOVES = 300;
-    std::string script = "wait 300\n";
+    std::string script = DEFAULT_STYLE;
     for (int i = 0; i < MOVES; ++i) {
         const int x = (i * 211) % 600;
         const int y = (i * 137) % 380;

@@ -1,12 +1,12 @@
 // The `mojistamp` command run as a user runs it, on real scripts and files.
 #include "png_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,15 +26,6 @@ std::string text_of(const fs::path& path) {
 
 class EndToEnd : public ::testing::Test {
 protected:
-    EndToEnd() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) /
-              ("mojistamp_e2e_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~EndToEnd() override { fs::remove_all(dir); }
-
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
@@ -63,7 +54,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    test_support::TempFolder folder{"mojistamp_e2e"};
+    const fs::path& dir = folder.path();
 };
 
 // A 16-colour indexed picture: diagonal stripes of every index, each colour

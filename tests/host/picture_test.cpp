@@ -1,5 +1,4 @@
 #include "host/error.h"
-#include "host/palette_keeper.h"
 #include "host/picture.h"
 #include "png_fixtures.h"
 
@@ -239,7 +238,8 @@ TEST(Picture, InstallingSplitsEachIndexIntoThePlanesBitByBit) {
     picture.indices[640 + 7] = 0xF; // row 1, x 7: every plane
     picture.palette[3] = {1, 2, 3};
     pc98::Machine machine;
-    host::install_picture(machine, picture);
+    pc98::HostDoor door(machine);
+    host::install_picture(door, picture);
     const auto plane_byte = [&](int plane, int offset) {
         return machine.memory().read(pc98::linear(pc98::PLANE_SEGMENT[plane], offset));
     };
@@ -254,7 +254,7 @@ TEST(Picture, InstallingSplitsEachIndexIntoThePlanesBitByBit) {
         EXPECT_EQ(plane_byte(plane, 80), expected[plane][2]) << plane;
     }
     EXPECT_EQ(machine.palette().state().entries[3].red, 2);
-    const host::Picture back = host::screen_picture(machine);
+    const host::Picture back = host::screen_picture(door);
     EXPECT_EQ(back.indices, picture.indices);
     EXPECT_EQ(back.palette[3].blue, 3);
 }
@@ -284,7 +284,7 @@ TEST(PaletteKeeper, LeavesTheSignedBlockInTheParagraphsBelowA000h) {
     picture.palette[0] = {1, 2, 3};
     picture.palette[15] = {15, 14, 13};
     pc98::Machine machine;
-    host::install_palette_keeper(machine, picture);
+    pc98::HostDoor(machine).set_palette_keeper(picture.palette);
     // The one segment of 9FF0h-9FFFh whose first ten bytes are the
     // signature and its zero.
     int found = -1;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
 constexpr std::uint8_t WHITE_SHOWN = 0xE1;
@@ -26,27 +24,35 @@ pc98::FontRom test_rom() {
 class Screen : public ::testing::Test {
 protected:
     Screen() {
-        pc98::MachineConfig config;
-        config.font_rom = test_rom();
-        machine = std::make_unique<pc98::Machine>(config);
         // Clear what DOS left on the text screen.
         for (std::uint32_t a = pc98::linear(pc98::TEXT_CHAR_SEGMENT, 0);
              a < pc98::linear(pc98::TEXT_ATTR_SEGMENT, 0x2000); ++a) {
-            machine->memory().write(a, 0);
+            machine.memory().write(a, 0);
         }
-        machine->display().state().cursor.shown = false;
+        bios(0x12); // cursor off
     }
+
+    // A BIOS display service (INT 18h), as a program calls it.
+    void bios(std::uint8_t ah, std::uint8_t al = 0, std::uint16_t dx = 0) {
+        pc98::Regs regs;
+        regs.set_ah(ah);
+        regs.set_al(al);
+        regs.dx = dx;
+        machine.int18(regs);
+    }
+
+    void pass_time_to(pc98::Time t) { door.pass_time(t - door.now()); }
 
     void put_cell(int row, int column, std::uint16_t code, std::uint8_t attribute) {
         const auto offset = static_cast<std::uint16_t>((row * 80 + column) * 2);
-        machine->memory().write_word(pc98::TEXT_CHAR_SEGMENT, offset, code);
-        machine->memory().write_word(pc98::TEXT_ATTR_SEGMENT, offset, attribute);
+        machine.memory().write_word(pc98::TEXT_CHAR_SEGMENT, offset, code);
+        machine.memory().write_word(pc98::TEXT_ATTR_SEGMENT, offset, attribute);
     }
 
     // Pixels `count` from (x, y) as '#' (white) and '.' (black); anything
     // else as '?'.
     std::string pixels(int x, int y, int count = 8) {
-        const std::vector<std::uint8_t> rgb = host::render_screen(*machine);
+        const std::vector<std::uint8_t> rgb = host::render_screen(door);
         std::string out;
         for (int i = 0; i < count; ++i) {
             const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x + i) * 3];
@@ -58,32 +64,33 @@ protected:
     }
 
     std::array<std::uint8_t, 3> colour_at(int x, int y) {
-        const std::vector<std::uint8_t> rgb = host::render_screen(*machine);
+        const std::vector<std::uint8_t> rgb = host::render_screen(door);
         const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
         return {p[0], p[1], p[2]};
     }
 
-    std::unique_ptr<pc98::Machine> machine;
+    pc98::Machine machine{pc98::MachineConfig{test_rom()}};
+    pc98::HostDoor door{machine};
 };
 
 TEST_F(Screen, GraphicsShowThroughThePaletteInEitherColourMode) {
     // Pixel (0, 0) has colour 9: planes 0 and 3.
-    machine->memory().write(pc98::linear(pc98::PLANE_SEGMENT[0], 0), 0x80);
-    machine->memory().write(pc98::linear(pc98::PLANE_SEGMENT[3], 0), 0x80);
-    machine->palette().set_entry(9, {1, 2, 3});
-    machine->palette().set_entry(1, {15, 0, 0});
+    machine.memory().write(pc98::linear(pc98::PLANE_SEGMENT[0], 0), 0x80);
+    machine.memory().write(pc98::linear(pc98::PLANE_SEGMENT[3], 0), 0x80);
+    machine.palette().set_entry(9, {1, 2, 3});
+    machine.palette().set_entry(1, {15, 0, 0});
     EXPECT_EQ(colour_at(0, 0), (std::array<std::uint8_t, 3>{34, 17, 51}));
-    machine->display().state().colour16 = false; // the fourth plane drops out
+    machine.out(0x6A, 0x00); // 8 colours: the fourth plane drops out
     EXPECT_EQ(colour_at(0, 0), (std::array<std::uint8_t, 3>{0, 255, 0}));
-    machine->display().state().graphics_on = false;
+    bios(0x41); // graphics off
     EXPECT_EQ(colour_at(0, 0), (std::array<std::uint8_t, 3>{0, 0, 0}));
 }
 
 TEST_F(Screen, WithTheDisplayDisabledTheMonitorIsBlack) {
-    machine->palette().set_entry(0, {15, 15, 15});
+    machine.palette().set_entry(0, {15, 15, 15});
     put_cell(0, 0, 0x41, WHITE_SHOWN);
     EXPECT_EQ(pixels(0, 0), "########");
-    machine->display().state().mode_ff1 &= 0x7F; // port 68h flip-flop 7: display off
+    machine.out(0x68, 0x0E); // port 68h flip-flop 7: display off
     EXPECT_EQ(pixels(0, 0), "........");
 }
 
@@ -110,8 +117,8 @@ TEST_F(Screen, AttributesShapeACellInTheirOrder) {
 }
 
 TEST_F(Screen, TextColoursArePureAndATextPixelHidesTheGraphics) {
-    machine->memory().write(pc98::linear(pc98::PLANE_SEGMENT[0], 0), 0xFF);
-    machine->palette().set_entry(1, {5, 5, 5});
+    machine.memory().write(pc98::linear(pc98::PLANE_SEGMENT[0], 0), 0xFF);
+    machine.palette().set_entry(1, {5, 5, 5});
     const std::pair<std::uint8_t, std::array<std::uint8_t, 3>> cases[] = {
         {0x21, {0, 0, 255}}, {0x41, {255, 0, 0}}, {0x81, {0, 255, 0}}, {0xC1, {255, 255, 0}}};
     for (const auto& [attribute, rgb] : cases) {
@@ -124,9 +131,9 @@ TEST_F(Screen, TextColoursArePureAndATextPixelHidesTheGraphics) {
 TEST_F(Screen, BlinkingTextHidesAQuarterOfItsCycle) {
     put_cell(0, 0, 0x41, WHITE_SHOWN | 0x02);
     EXPECT_EQ(pixels(0, 0), "####....");
-    machine->clock().advance_to(host::BLINK_SHOWN);
+    pass_time_to(host::BLINK_SHOWN);
     EXPECT_EQ(pixels(0, 0), "........");
-    machine->clock().advance_to(host::BLINK_CYCLE);
+    pass_time_to(host::BLINK_CYCLE);
     EXPECT_EQ(pixels(0, 0), "####....");
 }
 
@@ -140,7 +147,7 @@ TEST_F(Screen, AKanjiTakesTwoCellsAndTheHalfWidthRowsOne) {
 }
 
 TEST_F(Screen, TwentyLineRowsAre20PixelsWithTheGlyphOnLines2To17) {
-    machine->display().state().crt_mode = 0x01;
+    bios(0x0A, 0x01); // 20 lines
     put_cell(1, 0, 0x41, WHITE_SHOWN | 0x08);
     EXPECT_EQ(pixels(0, 21), "........");
     EXPECT_EQ(pixels(0, 22), "####....");
@@ -151,25 +158,23 @@ TEST_F(Screen, TwentyLineRowsAre20PixelsWithTheGlyphOnLines2To17) {
 
 TEST_F(Screen, TheCursorIsXoredOverItsLinesAndBlinks) {
     put_cell(2, 5, 0x41, WHITE_SHOWN);
-    pc98::Display::Cursor& cursor = machine->display().state().cursor;
-    cursor.offset = 2 * 160 + 5 * 2;
-    cursor.shown = true;
-    cursor.top = 14;
-    cursor.bottom = 15;
+    bios(0x13, 0, 2 * 160 + 5 * 2);
+    machine.runtime().cursor_form(2); // shown on the cell's last two lines
     EXPECT_EQ(pixels(40, 32 + 13), "####....");
     EXPECT_EQ(pixels(40, 32 + 14), "....####");
     EXPECT_EQ(pixels(40, 32 + 15), "....####");
-    machine->clock().advance_to(host::CURSOR_SHOWN);
+    pass_time_to(host::CURSOR_SHOWN);
     EXPECT_EQ(pixels(40, 32 + 15), "####....") << "blinked off";
-    cursor.steady = true;
+    bios(0x10, 1); // steady, which hides it
+    bios(0x11);
     EXPECT_EQ(pixels(40, 32 + 15), "....####") << "a steady cursor does not blink";
-    cursor.shown = false;
+    bios(0x12);
     EXPECT_EQ(pixels(40, 32 + 15), "####....");
 }
 
 TEST_F(Screen, TextDisplayOffShowsTheGraphicsOnly) {
     put_cell(0, 0, 0x41, WHITE_SHOWN);
-    machine->display().state().text_on = false;
+    bios(0x0D); // text off
     EXPECT_EQ(pixels(0, 0), "........");
 }
 

@@ -1,7 +1,7 @@
 #include "host/error.h"
 #include "host/script.h"
 #include "host/script_runner.h"
-#include "machine/machine.h"
+#include "machine/host_door.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,11 @@ bool key_down(pc98::Machine& m, std::uint8_t scan) {
 // machine time pass and looks at the devices.
 class Runner : public ::testing::Test {
 protected:
+    explicit Runner(pc98::MachineConfig config = {}) : machine(std::move(config)) {}
+
     void run(const std::string& text, pc98::Time timeout = 60'000 * MS) {
         script = host::parse_script(text, "s.script");
-        runner = std::make_unique<host::ScriptRunner>(*machine, script, timeout);
+        runner = std::make_unique<host::ScriptRunner>(door, script, timeout);
         runner->start();
     }
 
@@ -29,9 +31,9 @@ protected:
     // with the time it came at.
     std::optional<int> spend_until(pc98::Time until) {
         try {
-            machine->spend(until - machine->clock().now());
+            door.pass_time(until - door.now());
         } catch (const pc98::PowerOff& off) {
-            stopped_at = machine->clock().now();
+            stopped_at = door.now();
             return off.status;
         }
         return std::nullopt;
@@ -40,8 +42,8 @@ protected:
     // What a mouse driver does on each interrupt: latch the counts and read
     // them, here every 8 ms; the x readings are kept.
     void read_mouse_every_8ms() {
-        machine->clock().schedule(machine->clock().now() + 8 * MS, [this] {
-            pc98::BusMouse& mouse = machine->bus_mouse();
+        machine.clock().schedule(machine.clock().now() + 8 * MS, [this] {
+            pc98::BusMouse& mouse = machine.bus_mouse();
             mouse.write(pc98::BusMouse::PORT_C, 0x00);
             mouse.write(pc98::BusMouse::PORT_C, 0x80);
             if (mouse.state().latched_x != 0 || mouse.state().latched_y != 0) {
@@ -52,7 +54,8 @@ protected:
         });
     }
 
-    std::unique_ptr<pc98::Machine> machine = std::make_unique<pc98::Machine>();
+    pc98::Machine machine;
+    pc98::HostDoor door{machine};
     host::Script script;
     std::unique_ptr<host::ScriptRunner> runner;
     pc98::Time stopped_at = -1;
@@ -63,41 +66,41 @@ protected:
 TEST_F(Runner, AKeyIsHeldThenReleasedAndTheNextStartsAfterTheGap) {
     run("key A 100\nkey B\n");
     spend_until(50 * MS);
-    EXPECT_TRUE(key_down(*machine, 0x1D));
+    EXPECT_TRUE(key_down(machine, 0x1D));
     spend_until(101 * MS);
-    EXPECT_FALSE(key_down(*machine, 0x1D));
+    EXPECT_FALSE(key_down(machine, 0x1D));
     spend_until(139 * MS);
-    EXPECT_FALSE(key_down(*machine, 0x2D));
+    EXPECT_FALSE(key_down(machine, 0x2D));
     spend_until(141 * MS);
-    EXPECT_TRUE(key_down(*machine, 0x2D));
+    EXPECT_TRUE(key_down(machine, 0x2D));
     EXPECT_EQ(runner->started(), 2u);
 }
 
 TEST_F(Runner, TypeHoldsShiftOnlyWhereTheLayoutNeedsItAndEntersOtherCharactersAsBytes) {
     run("type \"aA亜\"\nexpect-ended\n");
     spend_until(20 * MS);
-    EXPECT_FALSE(machine->keyboard().state().shift & 1) << "a without SHIFT";
+    EXPECT_FALSE(machine.keyboard().state().shift & 1) << "a without SHIFT";
     spend_until(100 * MS);
-    EXPECT_TRUE(machine->keyboard().state().shift & 1) << "A with SHIFT";
+    EXPECT_TRUE(machine.keyboard().state().shift & 1) << "A with SHIFT";
     // a 0-80 ms, A 80-160 ms, the kanji's bytes at 160 ms and 40 ms after.
     EXPECT_EQ(spend_until(300 * MS), host::EXIT_STILL_RUNNING);
     EXPECT_EQ(stopped_at, 200 * MS);
-    EXPECT_EQ(machine->keyboard().state().waiting,
+    EXPECT_EQ(machine.keyboard().state().waiting,
               (std::vector<std::uint16_t>{0x1D61, 0x1D41, 0x0088, 0x009F}));
 }
 
 TEST_F(Runner, BytesWaitForRoomInTheKeyBufferAndNoneIsDropped) {
     for (int i = 0; i < pc98::KEY_BUFFER_WORDS; ++i) {
-        ASSERT_TRUE(machine->keyboard().put_code(0x30));
+        ASSERT_TRUE(door.put_code(0x30));
     }
     run("bytes 41 42 43\n");
     spend_until(10 * MS);
-    machine->keyboard().take();
-    machine->keyboard().take();
+    machine.keyboard().take();
+    machine.keyboard().take();
     spend_until(20 * MS);
-    machine->keyboard().take();
+    machine.keyboard().take();
     spend_until(30 * MS);
-    const std::vector<std::uint16_t> waiting = machine->keyboard().state().waiting;
+    const std::vector<std::uint16_t> waiting = machine.keyboard().state().waiting;
     ASSERT_EQ(waiting.size(), 16u);
     EXPECT_EQ(std::vector<std::uint16_t>(waiting.end() - 3, waiting.end()),
               (std::vector<std::uint16_t>{0x41, 0x42, 0x43}));
@@ -105,7 +108,7 @@ TEST_F(Runner, BytesWaitForRoomInTheKeyBufferAndNoneIsDropped) {
 
 TEST_F(Runner, AFullKeyBufferThatIsNeverReadStopsTheRunAfterTheTimeout) {
     for (int i = 0; i < pc98::KEY_BUFFER_WORDS; ++i) {
-        machine->keyboard().put_code(0x30);
+        door.put_code(0x30);
     }
     run("wait 5\nbytes 41\n", 100 * MS);
     EXPECT_EQ(spend_until(1000 * MS), host::EXIT_STILL_RUNNING);
@@ -160,7 +163,7 @@ TEST_F(Runner, MoveReachesTheCornerBeforeCountingOutToThePoint) {
     EXPECT_EQ(lowest_x, -640);
     EXPECT_EQ(total_x, -640 + 300);
     EXPECT_EQ(total_y, -400 + 50);
-    EXPECT_FALSE(machine->bus_mouse().motion_pending());
+    EXPECT_FALSE(machine.bus_mouse().motion_pending());
 }
 
 TEST_F(Runner, MotionThatNobodyReadsStopsTheRunAfterTheTimeout) {
@@ -178,10 +181,12 @@ TEST_F(Runner, ALongMotionThatIsBeingReadIsNotCutShortByTheTimeout) {
     EXPECT_EQ(runner->stop_message(), "s.script:2: the program has not ended");
 }
 
-TEST_F(Runner, WithoutAMouseInterfaceAMoveEndsAtOnce) {
-    pc98::MachineConfig config;
-    config.mouse_present = false;
-    machine = std::make_unique<pc98::Machine>(config);
+class RunnerWithoutMouse : public Runner {
+protected:
+    RunnerWithoutMouse() : Runner(pc98::MachineConfig{{}, false}) {}
+};
+
+TEST_F(RunnerWithoutMouse, AMoveEndsAtOnce) {
     run("move 10 10\nexpect-ended\n");
     EXPECT_EQ(spend_until(1000 * MS), host::EXIT_STILL_RUNNING);
     EXPECT_EQ(stopped_at, 0);
@@ -190,14 +195,14 @@ TEST_F(Runner, WithoutAMouseInterfaceAMoveEndsAtOnce) {
 TEST_F(Runner, ClickHoldsTheLeftButtonAndButtonsAreIndependent) {
     run("press right\nclick\nrelease right\nexpect-ended\n");
     spend_until(30 * MS);
-    EXPECT_TRUE(machine->bus_mouse().state().left);
-    EXPECT_TRUE(machine->bus_mouse().state().right);
+    EXPECT_TRUE(machine.bus_mouse().state().left);
+    EXPECT_TRUE(machine.bus_mouse().state().right);
     spend_until(61 * MS);
-    EXPECT_FALSE(machine->bus_mouse().state().left);
-    EXPECT_TRUE(machine->bus_mouse().state().right);
+    EXPECT_FALSE(machine.bus_mouse().state().left);
+    EXPECT_TRUE(machine.bus_mouse().state().right);
     EXPECT_EQ(spend_until(1000 * MS), host::EXIT_STILL_RUNNING);
     EXPECT_EQ(stopped_at, 120 * MS);
-    EXPECT_FALSE(machine->bus_mouse().state().right);
+    EXPECT_FALSE(machine.bus_mouse().state().right);
 }
 
 TEST_F(Runner, AnOutputThatCannotBeWrittenStopsTheRunAsAHostFailure) {

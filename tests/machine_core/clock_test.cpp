@@ -35,4 +35,21 @@ TEST(Clock, AnEventInThePastRunsNow) {
     EXPECT_EQ(clock.next_event_time(), 100);
 }
 
+TEST(Clock, ACancelledEventNeverRunsAndTheOthersKeepTheirOrder) {
+    pc98::Clock clock;
+    std::vector<int> order;
+    clock.schedule(10, [&] { order.push_back(1); });
+    const pc98::Clock::EventId second = clock.schedule(10, [&] { order.push_back(2); });
+    const pc98::Clock::EventId first_due = clock.schedule(5, [&] { order.push_back(0); });
+    clock.schedule(10, [&] { order.push_back(3); });
+    clock.cancel(second);
+    clock.cancel(first_due);
+    EXPECT_EQ(clock.next_event_time(), 10) << "the cancelled first one no longer leads";
+    while (clock.run_next_due(100)) {
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));
+    clock.cancel(second); // long gone: nothing happens
+    EXPECT_FALSE(clock.has_event());
+}
+
 } // namespace

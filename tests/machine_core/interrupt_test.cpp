@@ -113,6 +113,21 @@ TEST_F(Irq13, AnUnhookedVectorIsAcknowledgedByTheBios) {
     EXPECT_EQ(machine.pic().master().state().in_service, 0);
 }
 
+// Asking whether an interrupt is wanted, as every machine call does, must
+// leave the registers as they read: the master's request for the cascade
+// input comes only with the acknowledge.
+TEST(Pic, AskingForARequestChangesNoRegister) {
+    pc98::Pic pic;
+    pic.reset();
+    pic.write(0x0A, 0xDF); // IRQ 13 open at the slave
+    pic.raise(13);
+    const std::uint8_t master_request = pic.read(0x00);
+    EXPECT_TRUE(pic.has_request());
+    EXPECT_EQ(pic.read(0x00), master_request);
+    EXPECT_EQ(pic.master().state().request & 0x80, 0);
+    EXPECT_EQ(pic.acknowledge(), 0x15);
+}
+
 TEST(Pic, InServiceRegisterReadsBackAfterOcw3) {
     pc98::Machine machine;
     pc98::Attach attach(machine);

@@ -4,13 +4,13 @@
 
 #include "mouse/mouse.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
 using mouse_test::CursorLook;
 using mouse_test::differences;
+using mouse_test::fill_memory;
 using mouse_test::fill_upper_memory;
 using mouse_test::MemoryImage;
 using mouse_test::pixel_colour;
@@ -49,7 +49,7 @@ TEST_F(MouseTest, ShowDrawsTheFormAndHideRestoresEveryByte) {
     };
     for (const Case& c : cases) {
         mouse_load();
-        fill_upper_memory(machine, static_cast<std::uint32_t>(c.x * 1000 + c.y));
+        fill_upper_memory(static_cast<std::uint32_t>(c.x * 1000 + c.y));
         mouse_set_options(c.fourth_plane ? ALL_PLANES : MOUSE_OPT_RETRACE_WAIT);
         mouse_set_clip_window(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
         mouse_set_cursor_form(c.hot_x, c.hot_y, ARROW_CURSOR);
@@ -78,8 +78,8 @@ TEST_F(MouseTest, ArrowHasItsTipAtThePointer) {
         {3, 1, 9},   {0, 8, 0},  {1, 8, 15}, {8, 8, 15}, {9, 8, 0},  {10, 8, 9},
         {6, 13, 15}, {5, 13, 0}, {4, 13, 9}, {8, 13, 0}, {6, 15, 0}, {8, 15, 9},
     };
-    std::memset(machine.memory().data() + 0xA8000, 0xFF, 32000); // a picture in colour 9
-    std::memset(machine.memory().data() + 0xE0000, 0xFF, 32000);
+    fill_memory(0xA8000, 0xFF, 32000); // a picture in colour 9
+    fill_memory(0xE0000, 0xFF, 32000);
     mouse_set_options(ALL_PLANES);
     mouse_set_cursor_form(0, 0, ARROW_CURSOR);
     mouse_set_position(200, 120);
@@ -98,7 +98,7 @@ TEST_F(MouseTest, WithoutTheFourthPlaneColour15DrawsColour7) {
     };
     for (const Case c : {Case{ALL_PLANES, 15}, Case{MOUSE_OPT_RETRACE_WAIT, 7}}) {
         mouse_load();
-        std::memset(machine.memory().data() + 0xA8000, 0, 0x48000);
+        fill_memory(0xA8000, 0, 0x48000);
         mouse_set_options(c.options);
         mouse_set_cursor_form(0, 0, ARROW_CURSOR);
         mouse_set_position(100, 100);
@@ -110,7 +110,7 @@ TEST_F(MouseTest, WithoutTheFourthPlaneColour15DrawsColour7) {
 }
 
 TEST_F(MouseTest, AtTheBottomRightOnlyTheCornerPixelsChange) {
-    fill_upper_memory(machine, 636);
+    fill_upper_memory(636);
     mouse_set_options(ALL_PLANES);
     mouse_set_cursor_form(0, 0, ARROW_CURSOR);
     mouse_set_position(636, 398);
@@ -141,11 +141,11 @@ TEST_F(MouseTest, TheDrawWaitsOutAVerticalSync) {
     };
     for (std::uint16_t options : {std::uint16_t{MOUSE_OPT_RETRACE_WAIT}, std::uint16_t{0}}) {
         mouse_load();
-        fill_upper_memory(machine, options);
+        fill_upper_memory(options);
         mouse_set_options(options);
         mouse_set_cursor_form(0, 0, ARROW_CURSOR);
         while (!in_sync()) {
-            machine.spend(50 * pc98::NS_PER_US);
+            door.pass_time(50 * pc98::NS_PER_US);
         }
         const MemoryImage picture = snapshot(machine);
         mouse_show_cursor(1); // no charger: nothing after the paint takes time

@@ -176,7 +176,7 @@ TEST_F(MouseTest, ColourAndRatioRefuseOutOfRangeValues) {
 }
 
 TEST_F(MouseTest, ShowingTwiceDrawsOnceAndHidingAHiddenCursorDoesNothing) {
-    fill_upper_memory(machine, 7);
+    fill_upper_memory(7);
     mouse_set_cursor_form(0, 0, ARROW_CURSOR);
     mouse_set_position(200, 100);
     const mouse_test::MemoryImage picture = snapshot(machine);
@@ -193,7 +193,7 @@ TEST_F(MouseTest, ShowingTwiceDrawsOnceAndHidingAHiddenCursorDoesNothing) {
 }
 
 TEST_F(MouseTest, ChangesWhileShownRedrawTheCursorAtItsNewPlace) {
-    fill_upper_memory(machine, 11);
+    fill_upper_memory(11);
     const mouse_test::MemoryImage picture = snapshot(machine);
     mouse_set_cursor_form(0, 0, ARROW_CURSOR);
     mouse_set_position(100, 100);
@@ -219,14 +219,14 @@ TEST_F(MouseTest, ChangesWhileShownRedrawTheCursorAtItsNewPlace) {
 
 TEST_F(MouseTest, ReadReportsButtonsAsMinusOneOrZero) {
     install();
-    machine.bus_mouse().set_buttons(true, false);
+    set_buttons(true, false);
     next_interrupt();
     std::int16_t x, y, left, right;
     mouse_read(&x, &y, &left, &right);
     EXPECT_EQ(left, -1);
     EXPECT_EQ(right, 0);
 
-    machine.bus_mouse().set_buttons(false, true);
+    set_buttons(false, true);
     next_interrupt();
     mouse_read(&x, &y, &left, &right);
     EXPECT_EQ(left, 0);
@@ -236,9 +236,9 @@ TEST_F(MouseTest, ReadReportsButtonsAsMinusOneOrZero) {
 TEST_F(MouseTest, ReadMotionReturnsTheRawCountsOnce) {
     install();
     mouse_set_ratio(16, 16); // the raw counts do not depend on the ratio
-    machine.bus_mouse().add_motion(5, -3);
+    door.mouse_motion(5, -3);
     next_interrupt();
-    machine.bus_mouse().add_motion(200, 1); // 127 now, 73 at the next reading
+    door.mouse_motion(200, 1); // 127 now, 73 at the next reading
     next_interrupt();
     next_interrupt();
 

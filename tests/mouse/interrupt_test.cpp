@@ -34,7 +34,7 @@ protected:
     }
 
     void move(int dx, int dy) {
-        machine.bus_mouse().add_motion(dx, dy);
+        door.mouse_motion(dx, dy);
         next_interrupt();
     }
 };
@@ -106,12 +106,23 @@ TEST_F(InterruptTest, MovementIsLimitedByTheRangeThenTheClipWindow) {
     EXPECT_EQ(mouse_state.y, 350);
 }
 
+// The power switch while a handler runs: the next run's load finds no
+// handler running and the program's own data segment current.
+TEST_F(InterruptTest, APowerOffInsideTheHandlerLeavesNoHandlerRunningAfterTheNextLoad) {
+    mouse_set_handler([](std::uint16_t, std::uint16_t) { throw pc98::PowerOff{1}; }, 0x2345,
+                      MOUSE_EV_MOVED);
+    EXPECT_THROW(move(1, 0), pc98::PowerOff);
+    EXPECT_EQ(mouse_current_data_segment(), 0x2345) << "cut off inside the handler";
+    mouse_load();
+    EXPECT_EQ(mouse_current_data_segment(), pc98::data_segment());
+}
+
 TEST_F(InterruptTest, HandlerGetsOnlyTheMaskedEventsWithItsDataSegment) {
     mouse_set_handler(record_call, 0x2345, MOUSE_EV_MOVED);
     next_interrupt();
     EXPECT_TRUE(handler_calls.empty());
 
-    machine.bus_mouse().set_buttons(true, false);
+    set_buttons(true, false);
     move(1, 0);
     ASSERT_EQ(handler_calls.size(), 1u);
     EXPECT_EQ(handler_calls[0].events, MOUSE_EV_MOVED); // the left-down event is not in the mask
@@ -130,11 +141,11 @@ TEST_F(InterruptTest, HandlerGetsOnlyTheMaskedEventsWithItsDataSegment) {
 
 TEST_F(InterruptTest, AHeldButtonGivesOneDownAndOneUp) {
     mouse_set_handler(record_call, 0, 0x1E);
-    machine.bus_mouse().set_buttons(true, false);
+    set_buttons(true, false);
     interrupts(10);
-    machine.bus_mouse().set_buttons(true, true);
+    set_buttons(true, true);
     interrupts(10);
-    machine.bus_mouse().set_buttons(false, false);
+    set_buttons(false, false);
     interrupts(10);
 
     ASSERT_EQ(handler_calls.size(), 3u);
@@ -155,7 +166,7 @@ TEST_F(InterruptTest, IdlePeriodsCountTwentyFourQuietInterruptsEach) {
     ASSERT_EQ(handler_calls.size(), 2u);
     EXPECT_EQ(handler_calls[1].idle_periods, 2);
 
-    machine.bus_mouse().set_buttons(true, false); // a button does not end the rest
+    set_buttons(true, false); // a button does not end the rest
     interrupts(3);
     EXPECT_EQ(mouse_state.idle_ticks, 3);
     move(0, 1);
@@ -165,7 +176,7 @@ TEST_F(InterruptTest, IdlePeriodsCountTwentyFourQuietInterruptsEach) {
 
 TEST_F(InterruptTest, AChargerInUseLeavesEverythingForALaterInterrupt) {
     pc98::pokeb(0, 0x0495, 0x80);
-    machine.bus_mouse().set_buttons(true, false);
+    set_buttons(true, false);
     move(10, 10);
     EXPECT_EQ(mouse_state.x, 320);
     EXPECT_EQ(mouse_state.y, 200);
@@ -181,19 +192,19 @@ TEST_F(InterruptTest, AChargerInUseLeavesEverythingForALaterInterrupt) {
 
 TEST_F(InterruptTest, EveryInterruptIsAcknowledgedSoTheyKeepComing) {
     mouse_set_handler(record_call, 0, MOUSE_EV_IDLE);
-    machine.spend(pc98::NS_PER_S); // 120 interrupts: five idle periods
+    door.pass_time(pc98::NS_PER_S); // 120 interrupts: five idle periods
     EXPECT_EQ(handler_calls.size(), 5u);
     EXPECT_EQ(machine.pic().master().state().in_service, 0);
     EXPECT_EQ(machine.pic().slave().state().in_service, 0);
     EXPECT_TRUE(machine.interrupt_flag());
 
     mouse_remove();
-    machine.spend(pc98::NS_PER_S);
+    door.pass_time(pc98::NS_PER_S);
     EXPECT_EQ(handler_calls.size(), 5u);
 }
 
 TEST_F(InterruptTest, MotionWithTheCursorHiddenLeavesTheScreenAlone) {
-    mouse_test::fill_upper_memory(machine, 3);
+    mouse_test::fill_upper_memory(3);
     const mouse_test::MemoryImage picture = snapshot(machine);
     move(40, 30);
     EXPECT_EQ(mouse_state.x, 360);
@@ -201,7 +212,7 @@ TEST_F(InterruptTest, MotionWithTheCursorHiddenLeavesTheScreenAlone) {
 }
 
 TEST_F(InterruptTest, MotionMovesAShownCursor) {
-    mouse_test::fill_upper_memory(machine, 5);
+    mouse_test::fill_upper_memory(5);
     const mouse_test::MemoryImage picture = snapshot(machine);
     mouse_set_cursor_form(0, 0, ARROW_CURSOR);
     mouse_set_cursor_color(15);

@@ -18,11 +18,17 @@ MemoryImage snapshot(const pc98::Machine& machine) {
     return MemoryImage(data, data + pc98::MEMORY_SIZE);
 }
 
-void fill_upper_memory(pc98::Machine& machine, std::uint32_t seed) {
-    std::uint8_t* data = machine.memory().data();
+void fill_memory(std::uint32_t address, std::uint8_t value, std::size_t count) {
+    for (std::uint32_t a = address; a < address + count; ++a) {
+        pc98::pokeb(static_cast<std::uint16_t>(a >> 4), static_cast<std::uint16_t>(a & 0xF), value);
+    }
+}
+
+void fill_upper_memory(std::uint32_t seed) {
     for (std::uint32_t a = 0xA0000; a < pc98::MEMORY_SIZE; ++a) {
         seed = seed * 1664525u + 1013904223u;
-        data[a] = static_cast<std::uint8_t>(seed >> 24);
+        pc98::pokeb(static_cast<std::uint16_t>(a >> 4), static_cast<std::uint16_t>(a & 0xF),
+                    static_cast<std::uint8_t>(seed >> 24));
     }
 }
 

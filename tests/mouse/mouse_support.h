@@ -3,6 +3,7 @@
 #pragma once
 
 #include "machine/attach.h"
+#include "machine/host_door.h"
 #include "machine/machine.h"
 #include "mouse/mouse.h"
 
@@ -21,9 +22,12 @@ inline constexpr std::uint16_t FOURTH_PLANE_FITTED = 0x0004;
 using MemoryImage = std::vector<std::uint8_t>;
 
 MemoryImage snapshot(const pc98::Machine& machine);
+// `count` bytes from linear address `address` set to `value`, as the
+// program's own stores.
+void fill_memory(std::uint32_t address, std::uint8_t value, std::size_t count);
 // Text VRAM, the planes and everything above them: a picture no cursor
 // would match by chance.
-void fill_upper_memory(pc98::Machine& machine, std::uint32_t seed);
+void fill_upper_memory(std::uint32_t seed);
 // "" when equal, else the first differing addresses.
 std::string differences(const MemoryImage& expected, const MemoryImage& actual);
 
@@ -57,7 +61,12 @@ protected:
     }
 
     // Exactly one tick of the interface's rate passes.
-    void next_interrupt() { machine.spend(machine.bus_mouse().tick_period()); }
+    void next_interrupt() { door.pass_time(door.mouse_tick_period()); }
+
+    void set_buttons(bool left, bool right) {
+        door.mouse_button(pc98::MouseButton::LEFT, left);
+        door.mouse_button(pc98::MouseButton::RIGHT, right);
+    }
 
     void interrupts(int count) {
         for (int i = 0; i < count; ++i) {
@@ -66,5 +75,6 @@ protected:
     }
 
     pc98::Machine machine;
+    pc98::HostDoor door{machine};
     pc98::Attach attach{machine};
 };

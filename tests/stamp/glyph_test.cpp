@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,8 @@ namespace {
 using Column = std::array<std::uint8_t, GLYPH_ROWS>;
 
 struct Collector {
-    std::unique_ptr<pc98::Machine> machine =
-        std::make_unique<pc98::Machine>(pc98::MachineConfig{synthetic_font_rom(), true});
-    pc98::Attach attach{*machine};
+    pc98::Machine machine{pc98::MachineConfig{synthetic_font_rom(), true}};
+    pc98::Attach attach{machine};
     GlyphBuffer glyphs{};
 
     std::uint16_t collect(const std::string& text) { return glyph_collect(text.c_str(), &glyphs); }
@@ -105,7 +103,7 @@ TEST(GlyphCollect, StoresWhatTheRomGivesForARejectedCode) {
     for (const std::string text : {"\x7F\x41", "\x80\x40", "\x81\x7F", "\xF0\x40"}) {
         Collector collector;
         std::vector<pc98::Machine::PortAccess> log;
-        collector.machine->trace_ports(&log);
+        collector.machine.trace_ports(&log);
         ASSERT_EQ(collector.collect(text), 2) << text;
         ASSERT_GE(log.size(), 3u);
         EXPECT_EQ(log[1].port, 0xA1);
@@ -115,8 +113,8 @@ TEST(GlyphCollect, StoresWhatTheRomGivesForARejectedCode) {
         Column left;
         Column right;
         for (int r = 0; r < GLYPH_ROWS; ++r) {
-            left[r] = collector.machine->cg().pattern(0xE0, 0x00, r, true);
-            right[r] = collector.machine->cg().pattern(0xE0, 0x00, r, false);
+            left[r] = collector.machine.cg().pattern(0xE0, 0x00, r, true);
+            right[r] = collector.machine.cg().pattern(0xE0, 0x00, r, false);
         }
         EXPECT_EQ(collector.column(0), left) << text;
         EXPECT_EQ(collector.column(1), right) << text;
@@ -130,7 +128,7 @@ TEST(GlyphCollect, TalksToTheCharacterGeneratorThroughItsPorts) {
     using Access = pc98::Machine::PortAccess;
     Collector collector;
     std::vector<Access> log;
-    collector.machine->trace_ports(&log);
+    collector.machine.trace_ports(&log);
     collector.collect("A\x88\x9F");
 
     std::vector<Access> expected = {{0x68, 0x0B, true}, {0xA1, 0x21, true}, {0xA3, 0x10, true}};
@@ -178,7 +176,7 @@ TEST(GlyphCollect, StopsOnceMoreThan160ColumnsAreFilled) {
     for (const Case& c : cases) {
         Collector collector;
         std::vector<pc98::Machine::PortAccess> log;
-        collector.machine->trace_ports(&log);
+        collector.machine.trace_ports(&log);
         EXPECT_EQ(collector.collect(c.text), c.columns) << c.name;
         const bool read = std::any_of(log.begin(), log.end(),
                                       [](const auto& access) { return access.port == 0xA9; });

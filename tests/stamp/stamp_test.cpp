@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,25 +19,42 @@ constexpr std::uint16_t PLANES[4] = {0xA800, 0xB000, 0xB800, 0xE000};
 constexpr int PLANE_SIZE = 32000;
 constexpr int ROW_BYTES = 80;
 
-std::unique_ptr<pc98::Machine> make_machine() {
-    return std::make_unique<pc98::Machine>(pc98::MachineConfig{synthetic_font_rom(), true});
+pc98::MachineConfig stamp_machine() {
+    return {synthetic_font_rom(), true};
 }
 
 std::uint8_t plane_byte(const pc98::Machine& m, int q, int offset) {
     return m.memory().read(pc98::linear(PLANES[q], static_cast<std::uint16_t>(offset)));
 }
 
+// The set-ups below store into memory as the program itself would.
 void fill_planes(pc98::Machine& m, std::uint8_t value) {
+    pc98::Attach attach(m);
+    const std::vector<std::uint8_t> plane(PLANE_SIZE, value);
     for (std::uint16_t segment : PLANES) {
-        std::memset(m.memory().data() + pc98::linear(segment, 0), value, PLANE_SIZE);
+        pc98::write_bytes(segment, 0, plane.data(), plane.size());
     }
 }
 
-void fill_memory_randomly(pc98::Machine& m, std::mt19937& random) {
+// The whole address space, 64 KB a segment.
+void load_memory(pc98::Machine& m, const std::vector<std::uint8_t>& image) {
+    pc98::Attach attach(m);
+    for (std::size_t base = 0; base < pc98::MEMORY_SIZE; base += 0x10000) {
+        pc98::write_bytes(static_cast<std::uint16_t>(base >> 4), 0, image.data() + base, 0x10000);
+    }
+}
+
+std::vector<std::uint8_t> random_memory(std::mt19937& random) {
+    std::vector<std::uint8_t> image(pc98::MEMORY_SIZE);
     for (std::size_t i = 0; i < pc98::MEMORY_SIZE; i += 4) {
         const std::uint32_t v = random();
-        std::memcpy(m.memory().data() + i, &v, 4);
+        std::memcpy(image.data() + i, &v, 4);
     }
+    return image;
+}
+
+void fill_memory_randomly(pc98::Machine& m, std::mt19937& random) {
+    load_memory(m, random_memory(random));
 }
 
 std::vector<std::uint8_t> memory_copy(const pc98::Machine& m) {
@@ -241,20 +257,21 @@ const StampStyle PLAIN_WHITE{15, STAMP_WEIGHT_NORMAL, STAMP_SIZE_NORMAL, STAMP_S
 // The plane bytes of rows 0..19 get values that differ from their
 // neighbours', so that a byte merged with zero shows it kept its value.
 void fill_corner(pc98::Machine& m) {
+    pc98::Attach attach(m);
     for (int q = 0; q < 4; ++q) {
         for (int offset = 0; offset < 20 * ROW_BYTES; ++offset) {
-            m.memory().write(pc98::linear(PLANES[q], static_cast<std::uint16_t>(offset)),
-                             static_cast<std::uint8_t>(offset * 7 + q * 61 + 1));
+            pc98::pokeb(PLANES[q], static_cast<std::uint16_t>(offset),
+                        static_cast<std::uint8_t>(offset * 7 + q * 61 + 1));
         }
     }
 }
 
 TEST(StampText, OrsTheGlyphIntoEveryPlaneInColour15AndClearsItInColour0) {
     for (std::int16_t colour : {15, 0}) {
-        auto m = make_machine();
-        pc98::Attach attach(*m);
-        fill_corner(*m);
-        const std::vector<std::uint8_t> before = memory_copy(*m);
+        pc98::Machine m{stamp_machine()};
+        pc98::Attach attach(m);
+        fill_corner(m);
+        const std::vector<std::uint8_t> before = memory_copy(m);
         StampStyle style = PLAIN_WHITE;
         style.color = colour;
         stamp_text(0, 0, "A", &style);
@@ -268,7 +285,7 @@ TEST(StampText, OrsTheGlyphIntoEveryPlaneInColour15AndClearsItInColour0) {
                         const std::uint8_t glyph = ascii_glyph('A')[r];
                         expected = colour == 15 ? expected | glyph : expected & ~glyph;
                     }
-                    EXPECT_EQ(plane_byte(*m, q, offset), expected)
+                    EXPECT_EQ(plane_byte(m, q, offset), expected)
                         << "colour " << colour << " plane " << q << " row " << r << " byte "
                         << byte;
                 }
@@ -280,13 +297,13 @@ TEST(StampText, OrsTheGlyphIntoEveryPlaneInColour15AndClearsItInColour0) {
 // At x = 3 pixel column 0 of the glyph falls on pixel 3: the glyph byte
 // splits into the low 5 bits of byte 0 and the high 3 bits of byte 1.
 TEST(StampText, AlignsToThePixel) {
-    auto m = make_machine();
-    pc98::Attach attach(*m);
+    pc98::Machine m{stamp_machine()};
+    pc98::Attach attach(m);
     stamp_text(3, 0, "A", &PLAIN_WHITE);
     for (int r = 0; r < GLYPH_ROWS; ++r) {
         const std::uint8_t glyph = ascii_glyph('A')[r];
-        EXPECT_EQ(plane_byte(*m, 0, r * ROW_BYTES), glyph >> 3) << "row " << r;
-        EXPECT_EQ(plane_byte(*m, 0, r * ROW_BYTES + 1), static_cast<std::uint8_t>(glyph << 5))
+        EXPECT_EQ(plane_byte(m, 0, r * ROW_BYTES), glyph >> 3) << "row " << r;
+        EXPECT_EQ(plane_byte(m, 0, r * ROW_BYTES + 1), static_cast<std::uint8_t>(glyph << 5))
             << "row " << r;
     }
 }
@@ -303,9 +320,9 @@ bool picture_pixel(const pc98::Machine& m, int q, int x, int y) {
 // On white, the shadow (colour 0) shows one pixel right and one row down
 // from each text pixel wherever no text pixel covers it.
 TEST(StampText, DrawsTheTextOverItsShadow) {
-    auto m = make_machine();
-    pc98::Attach attach(*m);
-    fill_planes(*m, 0xFF);
+    pc98::Machine m{stamp_machine()};
+    pc98::Attach attach(m);
+    fill_planes(m, 0xFF);
     StampStyle style = PLAIN_WHITE;
     style.shadow_color = 0;
     stamp_text(0, 0, "g", &style);
@@ -315,7 +332,7 @@ TEST(StampText, DrawsTheTextOverItsShadow) {
             const bool text = glyph_pixel(g, x, y);
             const bool shadow = glyph_pixel(g, x - 1, y - 1);
             for (int q = 0; q < 4; ++q) {
-                EXPECT_EQ(picture_pixel(*m, q, x, y), text || !shadow) << x << ", " << y;
+                EXPECT_EQ(picture_pixel(m, q, x, y), text || !shadow) << x << ", " << y;
             }
         }
     }
@@ -338,9 +355,9 @@ TEST(StampText, TouchesOnlyItsRows) {
         {"double height with shadow", STAMP_SIZE_DOUBLE, 0, 10, 42},
     };
     for (const Case& c : cases) {
-        auto m = make_machine();
-        pc98::Attach attach(*m);
-        fill_planes(*m, 0xFF);
+        pc98::Machine m{stamp_machine()};
+        pc98::Attach attach(m);
+        fill_planes(m, 0xFF);
         StampStyle style = PLAIN_WHITE;
         style.color = 0;
         style.height_mode = c.height_mode;
@@ -350,7 +367,7 @@ TEST(StampText, TouchesOnlyItsRows) {
         for (int row = 0; row < 50; ++row) {
             bool changed = false;
             for (int byte = 0; byte < ROW_BYTES; ++byte) {
-                changed = changed || plane_byte(*m, 0, row * ROW_BYTES + byte) != 0xFF;
+                changed = changed || plane_byte(m, 0, row * ROW_BYTES + byte) != 0xFF;
             }
             EXPECT_EQ(changed, row >= c.first && row <= c.last) << c.name << ", row " << row;
         }
@@ -359,22 +376,22 @@ TEST(StampText, TouchesOnlyItsRows) {
 
 TEST(StampText, ScalesRows) {
     const std::uint8_t* a = ascii_glyph('A');
-    auto m = make_machine();
-    pc98::Attach attach(*m);
+    pc98::Machine m{stamp_machine()};
+    pc98::Attach attach(m);
     StampStyle style = PLAIN_WHITE;
     style.height_mode = STAMP_SIZE_HALF;
     stamp_text(0, 0, "AA", &style);
     for (int r = 0; r < 8; ++r) {
         const std::uint8_t expected = a[2 * r] | a[2 * r + 1];
-        EXPECT_EQ(plane_byte(*m, 0, r * ROW_BYTES), expected) << "half height, row " << r;
-        EXPECT_EQ(plane_byte(*m, 0, r * ROW_BYTES + 1), expected) << "half height, row " << r;
+        EXPECT_EQ(plane_byte(m, 0, r * ROW_BYTES), expected) << "half height, row " << r;
+        EXPECT_EQ(plane_byte(m, 0, r * ROW_BYTES + 1), expected) << "half height, row " << r;
     }
     style.height_mode = STAMP_SIZE_DOUBLE;
     stamp_text(0, 40, "A", &style);
     for (int r = 0; r < 32; ++r) {
-        EXPECT_EQ(plane_byte(*m, 0, (40 + r) * ROW_BYTES), a[r / 2]) << "double height, row " << r;
+        EXPECT_EQ(plane_byte(m, 0, (40 + r) * ROW_BYTES), a[r / 2]) << "double height, row " << r;
     }
-    EXPECT_EQ(plane_byte(*m, 0, 72 * ROW_BYTES), 0);
+    EXPECT_EQ(plane_byte(m, 0, 72 * ROW_BYTES), 0);
 }
 
 // The stamp touches the ports only through one collection of its text with
@@ -386,15 +403,15 @@ TEST(StampText, CollectsItsGlyphsOnceAndUsesNoOtherPort) {
         std::vector<Access> stamped;
         std::vector<Access> collected;
         {
-            auto m = make_machine();
-            pc98::Attach attach(*m);
-            m->trace_ports(&stamped);
+            pc98::Machine m{stamp_machine()};
+            pc98::Attach attach(m);
+            m.trace_ports(&stamped);
             stamp_text(100, 100, text.c_str(), &style);
         }
         {
-            auto m = make_machine();
-            pc98::Attach attach(*m);
-            m->trace_ports(&collected);
+            pc98::Machine m{stamp_machine()};
+            pc98::Attach attach(m);
+            m.trace_ports(&collected);
             GlyphBuffer glyphs;
             glyph_collect((text + " ").c_str(), &glyphs);
         }
@@ -408,26 +425,26 @@ TEST(StampText, CollectsItsGlyphsOnceAndUsesNoOtherPort) {
 }
 
 TEST(StampText, AnEmptyTextChangesNothing) {
-    auto m = make_machine();
-    pc98::Attach attach(*m);
+    pc98::Machine m{stamp_machine()};
+    pc98::Attach attach(m);
     std::mt19937 random(1);
-    fill_memory_randomly(*m, random);
-    const std::vector<std::uint8_t> before = memory_copy(*m);
+    fill_memory_randomly(m, random);
+    const std::vector<std::uint8_t> before = memory_copy(m);
     const StampStyle style{15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 0};
     stamp_text(100, 100, "", &style);
-    EXPECT_TRUE(memory_copy(*m) == before);
+    EXPECT_TRUE(memory_copy(m) == before);
 }
 
 // Nothing is clipped at the right edge: byte 80 of a pixel row is byte 0 of
 // the next.
 TEST(StampText, GoesOnAtTheLeftOfTheNextRowPastTheRightEdge) {
-    auto m = make_machine();
-    pc98::Attach attach(*m);
+    pc98::Machine m{stamp_machine()};
+    pc98::Attach attach(m);
     stamp_text(636, 0, "A", &PLAIN_WHITE);
     for (int r = 0; r < GLYPH_ROWS; ++r) {
         const std::uint8_t glyph = ascii_glyph('A')[r];
-        EXPECT_EQ(plane_byte(*m, 0, r * ROW_BYTES + 79), glyph >> 4) << "row " << r;
-        EXPECT_EQ(plane_byte(*m, 0, (r + 1) * ROW_BYTES), static_cast<std::uint8_t>(glyph << 4))
+        EXPECT_EQ(plane_byte(m, 0, r * ROW_BYTES + 79), glyph >> 4) << "row " << r;
+        EXPECT_EQ(plane_byte(m, 0, (r + 1) * ROW_BYTES), static_cast<std::uint8_t>(glyph << 4))
             << "row " << r + 1;
     }
 }
@@ -445,16 +462,16 @@ TEST(StampText, NeverWritesOutsideThePlanes) {
     };
     for (const Case c :
          {Case{639, 399, false}, Case{0, 399, true}, Case{320, 390, true}, Case{639, 385, true}}) {
-        auto m = make_machine();
-        pc98::Attach attach(*m);
+        pc98::Machine m{stamp_machine()};
+        pc98::Attach attach(m);
         std::mt19937 random(2);
-        fill_memory_randomly(*m, random);
-        const std::vector<std::uint8_t> before = memory_copy(*m);
+        fill_memory_randomly(m, random);
+        const std::vector<std::uint8_t> before = memory_copy(m);
         const StampStyle style{15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 0};
         const std::string text = std::string(20, '\xDB') + "\x88\x9F\x88\xA0";
         stamp_text(c.x, c.y, text.c_str(), &style);
 
-        const std::vector<std::uint8_t> after = memory_copy(*m);
+        const std::vector<std::uint8_t> after = memory_copy(m);
         int changed_in_planes = 0;
         for (std::size_t address = 0; address < after.size(); ++address) {
             bool in_plane = false;
@@ -498,17 +515,17 @@ TEST(StampText, CutsALongTextBeforeTheFirstCharacterThatDoesNotFit) {
     };
     const StampStyle style{15, STAMP_WEIGHT_NORMAL, STAMP_SIZE_HALF, STAMP_SIZE_NORMAL, 3};
     for (const Case& c : cases) {
-        auto cut = make_machine();
-        auto whole = make_machine();
+        pc98::Machine cut{stamp_machine()};
+        pc98::Machine whole{stamp_machine()};
         {
-            pc98::Attach attach(*cut);
+            pc98::Attach attach(cut);
             stamp_text(0, 100, c.text.c_str(), &style);
         }
         {
-            pc98::Attach attach(*whole);
+            pc98::Attach attach(whole);
             stamp_text(0, 100, c.kept.c_str(), &style);
         }
-        EXPECT_TRUE(memory_copy(*cut) == memory_copy(*whole)) << c.name;
+        EXPECT_TRUE(memory_copy(cut) == memory_copy(whole)) << c.name;
     }
 }
 
@@ -584,10 +601,11 @@ std::string describe(int x, int y, const std::string& text, const StampStyle& s)
 // whole memory must be the same.
 void compare_with_literal(unsigned seed, int stamps, int x_low, int x_high, int y_low, int y_high) {
     std::mt19937 random(seed);
-    auto fast = make_machine();
-    auto literal = make_machine();
-    fill_memory_randomly(*fast, random);
-    std::memcpy(literal->memory().data(), fast->memory().data(), pc98::MEMORY_SIZE);
+    pc98::Machine fast{stamp_machine()};
+    pc98::Machine literal{stamp_machine()};
+    const std::vector<std::uint8_t> start = random_memory(random);
+    load_memory(fast, start);
+    load_memory(literal, start);
     for (int i = 0; i < stamps; ++i) {
         const std::string text = random_text(random);
         const StampStyle style = random_style(random);
@@ -598,16 +616,15 @@ void compare_with_literal(unsigned seed, int stamps, int x_low, int x_high, int 
             y = y_high - static_cast<int>(random() % 40);
         }
         {
-            pc98::Attach attach(*fast);
+            pc98::Attach attach(fast);
             stamp_text(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), text.c_str(),
                        &style);
         }
         {
-            pc98::Attach attach(*literal);
+            pc98::Attach attach(literal);
             literal_stamp(x, y, text, style);
         }
-        ASSERT_EQ(std::memcmp(fast->memory().data(), literal->memory().data(), pc98::MEMORY_SIZE),
-                  0)
+        ASSERT_EQ(std::memcmp(fast.memory().data(), literal.memory().data(), pc98::MEMORY_SIZE), 0)
             << "stamp " << i << ": " << describe(x, y, text, style);
     }
 }

@@ -3,7 +3,7 @@
 // and rightmost included.
 #pragma once
 
-#include "machine/font_rom.h"
+#include "machine/font_rom_layout.h"
 
 #include <cstdint>
 #include <random>

@@ -1,0 +1,164 @@
+#include "machine/host_door.h"
+
+#include "machine/attach.h"
+
+#include <cstdlib>
+
+namespace pc98 {
+namespace {
+
+// The palette keeper's block: 64 bytes ending at A0000h, the last four
+// paragraphs of conventional memory. "vorex grb" and a zero byte at offset
+// 0, 6 unused bytes, then green, red and blue of the 16 entries.
+constexpr std::uint16_t PALETTE_KEEPER_SEGMENT = 0x9FFC;
+constexpr char PALETTE_KEEPER_SIGNATURE[] = "vorex grb"; // with its zero: 10 bytes
+constexpr std::uint16_t PALETTE_KEEPER_DATA = 16;
+
+} // namespace
+
+HostDoor::HostDoor(Machine& machine) : machine_(machine) {}
+
+void HostDoor::set_dos_output(DosOutput output) {
+    machine_.dos().set_output(std::move(output));
+}
+
+void HostDoor::set_bell(Bell bell) {
+    machine_.set_bell(std::move(bell));
+}
+
+Time HostDoor::now() const {
+    return machine_.clock().now();
+}
+
+void HostDoor::wake_at(Time at) {
+    machine_.clock().schedule(at, [this] { wake(); });
+}
+
+void HostDoor::wake() {
+    if (wait_hook_) {
+        wait_hook_(WaitPoint{machine_.clock().now(), machine_.advancing_to()});
+    }
+}
+
+void HostDoor::pass_time(Time duration) {
+    machine_.spend(duration);
+}
+
+void HostDoor::power_off(int status) {
+    machine_.power_off(status);
+}
+
+RunEnd HostDoor::run(void (*load)(), int (*entry)()) {
+    Attach attach(machine_);
+    load();
+    try {
+        return {entry(), true};
+    } catch (const PowerOff& power_off) {
+        return {power_off.status, false};
+    }
+}
+
+void HostDoor::key_down(std::uint8_t scan) {
+    machine_.keyboard().press(scan);
+}
+
+void HostDoor::key_up(std::uint8_t scan) {
+    machine_.keyboard().release(scan);
+}
+
+bool HostDoor::put_code(std::uint8_t byte) {
+    return machine_.keyboard().put_code(byte);
+}
+
+bool HostDoor::mouse_present() const {
+    return machine_.mouse_present();
+}
+
+void HostDoor::mouse_motion(int dx, int dy) {
+    machine_.bus_mouse().add_motion(dx, dy);
+}
+
+void HostDoor::mouse_button(MouseButton button, bool down) {
+    BusMouse& mouse = machine_.bus_mouse();
+    const BusMouse::State& state = mouse.state();
+    if (button == MouseButton::LEFT) {
+        mouse.set_buttons(down, state.right);
+    } else {
+        mouse.set_buttons(state.left, down);
+    }
+}
+
+int HostDoor::mouse_counts_left() const {
+    const BusMouse::State& state = machine_.bus_mouse().state();
+    return std::abs(state.pending_x) + std::abs(state.pending_y);
+}
+
+bool HostDoor::mouse_motion_taken() const {
+    const BusMouse& mouse = machine_.bus_mouse();
+    return !mouse.motion_pending() && mouse.interrupt_enabled();
+}
+
+Time HostDoor::mouse_tick_period() const {
+    return machine_.bus_mouse().tick_period();
+}
+
+void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette) {
+    std::uint8_t* memory = machine_.memory().data();
+    for (int k = 0; k < 4; ++k) {
+        std::uint8_t* bytes = memory + linear(PLANE_SEGMENT[k], 0);
+        for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
+            std::uint8_t value = 0;
+            for (std::size_t bit = 0; bit < 8; ++bit) {
+                const std::size_t pixel = byte * 8 + bit;
+                if (pixel < indices.size() && ((indices[pixel] >> k) & 1)) {
+                    value |= static_cast<std::uint8_t>(0x80 >> bit);
+                }
+            }
+            bytes[byte] = value;
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        machine_.palette().set_entry(i, palette[i]);
+    }
+}
+
+void HostDoor::set_palette_keeper(const PaletteEntries& palette) {
+    Memory& memory = machine_.memory();
+    for (std::uint16_t i = 0; i < sizeof PALETTE_KEEPER_SIGNATURE; ++i) {
+        memory.write(linear(PALETTE_KEEPER_SEGMENT, i),
+                     static_cast<std::uint8_t>(PALETTE_KEEPER_SIGNATURE[i]));
+    }
+    for (std::uint16_t i = 0; i < 16; ++i) {
+        const std::uint16_t offset = PALETTE_KEEPER_DATA + i * 3;
+        memory.write(linear(PALETTE_KEEPER_SEGMENT, offset), palette[i].green);
+        memory.write(linear(PALETTE_KEEPER_SEGMENT, offset + 1), palette[i].red);
+        memory.write(linear(PALETTE_KEEPER_SEGMENT, offset + 2), palette[i].blue);
+    }
+}
+
+std::span<const std::uint8_t> HostDoor::plane(int k) const {
+    return {machine_.memory().data() + linear(PLANE_SEGMENT[k & 3], 0), PLANE_BYTES};
+}
+
+std::span<const std::uint8_t> HostDoor::text_chars() const {
+    return {machine_.memory().data() + linear(TEXT_CHAR_SEGMENT, 0), TEXT_VRAM_BYTES};
+}
+
+std::span<const std::uint8_t> HostDoor::text_attributes() const {
+    return {machine_.memory().data() + linear(TEXT_ATTR_SEGMENT, 0), TEXT_VRAM_BYTES};
+}
+
+const PaletteEntries& HostDoor::palette() const {
+    return machine_.palette().state().entries;
+}
+
+const Display::State& HostDoor::display() const {
+    return machine_.display().state();
+}
+
+std::uint8_t HostDoor::glyph_line(std::uint8_t first, std::uint8_t second, int line,
+                                  bool left) const {
+    return machine_.cg().pattern(first, second, line, left);
+}
+
+} // namespace pc98

@@ -1,0 +1,142 @@
+// The host door: everything a front end does with the machine, and the only
+// way it does it. A host (the script runner, a window, a test's session, a
+// benchmark) builds a Machine, opens a door on it and from then on feeds
+// input, sets the screen up, reads it back and hears from the machine only
+// here; no host holds a device object.
+//
+// Time belongs to the machine. A host that wants to act at a machine time
+// asks to be woken then (wake_at); the wake is queued on the machine's one
+// event queue like every other event, ordered by time and then by the
+// order it was asked for, and when it comes due the machine calls the wait
+// hook. Inside the hook the host feeds input at `now`, writes what it
+// writes, asks for its next wake, and may power the machine off. Input fed
+// outside the hook takes effect at once, at the present machine time.
+#pragma once
+
+#include "machine/clock.h"
+#include "machine/display.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/palette.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace pc98 {
+
+// Where the machine stands when it calls the wait hook: at `now`, letting
+// time pass up to `until`, the end of the delay, port access or BIOS call
+// in progress. When the program idles waiting for input the machine has
+// jumped straight to the wake, and `until` is `now`. Input fed in the hook
+// is there for the program before `until`.
+struct WaitPoint {
+    Time now = 0;
+    Time until = 0;
+};
+
+// A picture's colours as the palette registers hold them.
+using PaletteEntries = std::array<Grb4, 16>;
+
+enum class MouseButton { LEFT, RIGHT };
+
+// The program's run ended: by its own return (`ended`) or by a power-off,
+// with the exit status either way.
+struct RunEnd {
+    int status = 0;
+    bool ended = false;
+};
+
+class HostDoor {
+public:
+    using WaitHook = std::function<void(const WaitPoint&)>;
+    using DosOutput = std::function<void(int handle, std::string_view bytes)>;
+    using Bell = std::function<void()>;
+
+    explicit HostDoor(Machine& machine);
+    HostDoor(const HostDoor&) = delete;
+    HostDoor& operator=(const HostDoor&) = delete;
+
+    // ---- Callbacks out ----
+    // The one wait hook, called at each wake the host asked for.
+    void set_wait_hook(WaitHook hook) { wait_hook_ = std::move(hook); }
+    // The raw bytes the program writes to DOS standard output (handle 1)
+    // and error (2), as it writes them.
+    void set_dos_output(DosOutput output);
+    // The bell: BEL written to the DOS console or through the runtime.
+    void set_bell(Bell bell);
+
+    // ---- Time ----
+    Time now() const;
+    // Call the wait hook at machine time `at` (at least now).
+    void wake_at(Time at);
+    // Let `duration` of machine time pass with the program idle, as a
+    // delay would: events and interrupts due meanwhile run.
+    void pass_time(Time duration);
+    // The power switch: ends the run at once with exit status `status`.
+    [[noreturn]] void power_off(int status);
+
+    // Runs the program: `load` puts its state records back to their
+    // load-time values, `entry` is its main. Returns how the run ended.
+    RunEnd run(void (*load)(), int (*entry)());
+
+    // ---- Keyboard ----
+    void key_down(std::uint8_t scan);
+    void key_up(std::uint8_t scan);
+    // An input method's byte into the key buffer; false, and nothing
+    // entered, while the buffer is full.
+    bool put_code(std::uint8_t byte);
+
+    // ---- Bus mouse, in interface counts ----
+    bool mouse_present() const;
+    void mouse_motion(int dx, int dy);
+    void mouse_button(MouseButton button, bool down);
+    // Counts the mouse has made that no reading has latched yet, both
+    // axes together.
+    int mouse_counts_left() const;
+    // Every count has been latched and the interrupt that read the last of
+    // them has finished (the mouse service keeps the interface's interrupt
+    // off until it has moved the pointer and the cursor).
+    bool mouse_motion_taken() const;
+    // One tick of the interface's interrupt rate.
+    Time mouse_tick_period() const;
+
+    // ---- Set-up, before the program runs ----
+    // A picture as a loader leaves it: pixel index bit k in plane k, from
+    // 640 x 400 indices row by row (missing ones are 0); and the palette
+    // registers.
+    void set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette);
+    // The block a resident palette keeper leaves below the 640 KB line.
+    void set_palette_keeper(const PaletteEntries& palette);
+
+    // ---- Read-out ----
+    // Plane k (0..3: A800h, B000h, B800h, E000h), PLANE_BYTES bytes.
+    std::span<const std::uint8_t> plane(int k) const;
+    // Text VRAM: the character words (A000h) and attribute words (A200h),
+    // TEXT_VRAM_BYTES bytes each; the screen shows 80 x 25 (or 20) of the
+    // 4,096 cells from the display's start address on, wrapping.
+    std::span<const std::uint8_t> text_chars() const;
+    std::span<const std::uint8_t> text_attributes() const;
+    // The palette registers as last written.
+    const PaletteEntries& palette() const;
+    // What the display controllers show: text and graphics on, CRT mode,
+    // cursor, 16 colours.
+    const Display::State& display() const;
+    // Pattern byte `line` of a text cell's glyph in the character
+    // generator: a one-byte code when `second` is 0, else the left or
+    // right half of the JIS code.
+    std::uint8_t glyph_line(std::uint8_t first, std::uint8_t second, int line, bool left) const;
+
+private:
+    void wake();
+
+    Machine& machine_;
+    WaitHook wait_hook_;
+};
+
+// Bytes of one of the two text VRAM halves: 4,096 cells of a word each.
+inline constexpr std::size_t TEXT_VRAM_BYTES = 0x2000;
+
+} // namespace pc98
