@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -45,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     pc98::FontRom whole(pc98::FONT_ROM_SIZE);
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        whole[i] = data[i % size];
+    for (std::size_t at = 0; at < whole.size(); at += size) {
+        std::memcpy(whole.data() + at, data, std::min(size, whole.size() - at));
     }
     check_load(fd, whole.data(), whole.size());
     return 0;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const pc98::FontRom rom = host::build_font_rom();
     const session_gen::RandomSession session = session_gen::session_from_bytes({data, size});
     const session_gen::Run run =
-        session_gen::run_session(session.script, picture, rom, 2000 * pc98::NS_PER_MS);
+        session_gen::run_session(session.script, picture, rom, 500 * pc98::NS_PER_MS);
     if (run.program_ended) {
         static const std::vector<std::uint8_t> dos_before = [] {
             pc98::Machine fresh;

@@ -14,8 +14,9 @@ using host::Command;
 using host::CommandKind;
 
 // Long enough for the program to take a key and finish any stamp it starts
-// (the widest, double size and bold, takes far less machine time).
-constexpr std::int64_t TAKE_KEY_MS = 600;
+// (the widest, double size and bold, takes a few milliseconds of machine
+// time).
+constexpr std::int64_t TAKE_KEY_MS = 200;
 
 // The keys a session presses: editing, Return, the function keys, letters,
 // digits and kana-shift keys among them.
@@ -32,7 +33,7 @@ constexpr int ROW_BYTES = 80;
 constexpr int KEY_NUMBERS = 52;
 
 // Every option dialog's OK button.
-constexpr int OK_X = 376;
+constexpr int OK_X = 380;
 constexpr int OK_Y = 184;
 
 class Reader {
@@ -159,7 +160,7 @@ void add_one(Builder& b, Reader& in) {
         command.right = in.up_to(2) == 1;
         b.add(command);
         break;
-    case 9: b.wait(in.up_to(256) * 4); break;
+    case 9: b.wait(in.up_to(256) * 2); break;
     default: b.key("RETURN", in); break;
     }
 }

@@ -351,6 +351,16 @@ bool png_chunks_whole(const Bytes& file) {
     return false;
 }
 
+// Whether a PCX row holds the pixels its header promises. SDL2_image
+// takes the header's bytes a line as a signed count and allocates the
+// planes' line from it, so a negative one asks for nearly 2^64 bytes.
+bool pcx_lines_sound(const Bytes& file) {
+    const long line_bytes = static_cast<std::int16_t>(le16(file, 66));
+    const long width =
+        static_cast<std::int16_t>(le16(file, 8)) - static_cast<std::int16_t>(le16(file, 4)) + 1;
+    return line_bytes > 0 && line_bytes * 8 >= width * file[3];
+}
+
 // The size the file declares, read before anything is decoded.
 std::optional<Size> declared_size(Kind kind, const Bytes& file) {
     switch (kind) {
@@ -609,6 +619,10 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
     if (*kind == Kind::PNG && !png_chunks_whole(file)) {
         throw InputError(name, 0,
                          "cannot decode the picture: the PNG file ends before its last chunk");
+    }
+    if (*kind == Kind::PCX && !pcx_lines_sound(file)) {
+        throw InputError(name, 0,
+                         "cannot decode the picture: the PCX rows are shorter than the picture");
     }
     if (*kind == Kind::GIF && !gif_codes_sound(file)) {
         throw InputError(name, 0,

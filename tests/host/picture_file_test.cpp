@@ -763,6 +763,8 @@ TEST(PictureFile, FilesThatBrokeEarlierDecodersAreRefusedNamingThem) {
     for (const std::size_t at : {6u, 8u, 13u + 96 + 8 + 5, 13u + 96 + 8 + 7}) {
         zero_gif[at] = 0; // the screen's width and height, then the image's
     }
+    Bytes negative_line_pcx = pcx_header(12, 8, 8, 3, 0x800C);
+    negative_line_pcx.resize(174);
     Bytes cut_png = fixtures::rgb_png(3, 2, Bytes(18, 7));
     cut_png.resize(33 + 8);
     cut_png.insert(cut_png.end(), {'c', 'H', 'R', 'M'});
@@ -793,6 +795,8 @@ TEST(PictureFile, FilesThatBrokeEarlierDecodersAreRefusedNamingThem) {
                 0xCD, 0x35, 0x00, 0x2C, 0xFF, 0xFF, 0x7E, 0xC8, 0x48, 0x87, 0xEF, 0xD1,
                 0x40, 0x0A, 0x13, 0x84, 0x1F, 0xA9, 0x9B, 0xE2, 0x7F, 0x10, 0xF7, 0x92,
                 0x00, 0x00, 0x40, 0x60, 0x00, 0x00, 0xEB, 0x7C, 0x60, 0x01, 0x80, 0x3B})},
+        {"a PCX of -32756 bytes a line, which SDL2_image took as a size to allocate",
+         negative_line_pcx},
         {"no known kind", Bytes({'h', 'e', 'l', 'l', 'o'})},
         {"nothing", Bytes()},
     };
