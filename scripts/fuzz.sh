@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
     options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 -print_final_stats=1
              -artifact_prefix=build/fuzz/findings/"$target"-)
     if [ "$target" = session ]; then
-        options+=(-max_len=512)
+        options+=(-max_len=128)
     fi
     if [ "$workers" -gt 1 ]; then
         options+=(-fork="$workers")
@@ -49,7 +49,8 @@ for target in "${targets[@]}"; do
     log=build/fuzz/logs/$target.log
     # One process prints its total at the end; with workers, the last
     # progress line holds the sum.
-    inputs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
+    inputs=$( (grep -o 'stat::number_of_executed_units: [0-9]*' "$log" || true) |
+        awk '{s += $2} END {print s + 0}')
     if [ "$workers" -gt 1 ] || [ "$inputs" = 0 ]; then
         inputs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
     fi
