@@ -16,7 +16,7 @@ using host::CommandKind;
 // Long enough for the program to take a key and finish any stamp it starts
 // (the widest, double size and bold, takes a few milliseconds of machine
 // time).
-constexpr std::int64_t TAKE_KEY_MS = 200;
+constexpr std::int64_t TAKE_KEY_MS = 100;
 
 // The keys a session presses: editing, Return, the function keys, letters,
 // digits and kana-shift keys among them.
