@@ -129,6 +129,42 @@ std::vector<int> few_colours(const Image& image) {
     return colours;
 }
 
+// How light a colour looks: its luma with the weights of ITU-R BT.601
+// (0.299 red, 0.587 green, 0.114 blue), in thousandths of a 4-bit step.
+int lightness(const pc98::Grb4& colour) {
+    return 299 * colour.red + 587 * colour.green + 114 * colour.blue;
+}
+
+// The `count` colours a picture uses, put in order of lightness: the
+// darkest becomes colour 0, so that the margins around a fitted picture are
+// dark, and the others end at colour 15, so that the program's default
+// text colour is the lightest. The entries between are the darkest colour
+// again. Equal lightness keeps the order the colours had. Only the pixels
+// of the fitted image are renumbered: the margins stay colour 0.
+void order_by_lightness(Picture& picture, std::size_t count, const Fit& fit) {
+    std::vector<std::size_t> darkest_first(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        darkest_first[i] = i;
+    }
+    std::stable_sort(darkest_first.begin(), darkest_first.end(), [&](std::size_t a, std::size_t b) {
+        return lightness(picture.palette[a]) < lightness(picture.palette[b]);
+    });
+    const std::array<pc98::Grb4, 16> before = picture.palette;
+    std::array<std::uint8_t, 16> moved_to{};
+    picture.palette.fill(before[darkest_first[0]]);
+    for (std::size_t rank = 0; rank < count; ++rank) {
+        const std::size_t slot = rank == 0 ? 0 : picture.palette.size() - count + rank;
+        picture.palette[slot] = before[darkest_first[rank]];
+        moved_to[darkest_first[rank]] = static_cast<std::uint8_t>(slot);
+    }
+    for (int y = fit.top; y < fit.top + fit.height; ++y) {
+        for (int x = fit.left; x < fit.left + fit.width; ++x) {
+            std::uint8_t& index = picture.indices[static_cast<std::size_t>(y) * SCREEN_WIDTH + x];
+            index = moved_to[index];
+        }
+    }
+}
+
 Picture from_few_colours(const Image& image, const Fit& fit, const std::vector<int>& colours) {
     Picture picture;
     std::array<std::uint8_t, 4096> index_of_key{};
@@ -141,6 +177,7 @@ Picture from_few_colours(const Image& image, const Fit& fit, const std::vector<i
     }
     place_nearest(image, fit, picture,
                   [&](std::size_t i) { return index_of_key[grb_key(&image.pixels[i * 3])]; });
+    order_by_lightness(picture, colours.size(), fit);
     return picture;
 }
 
@@ -155,6 +192,7 @@ Picture from_many_colours(const Image& image, const Fit& fit) {
             &quantised.indices[static_cast<std::size_t>(y) * fit.width], fit.width,
             &picture.indices[static_cast<std::size_t>(fit.top + y) * SCREEN_WIDTH + fit.left]);
     }
+    order_by_lightness(picture, quantised.count, fit);
     return picture;
 }
 

@@ -66,6 +66,7 @@ Quantised quantise_16(int width, int height, const std::vector<std::uint8_t>& rg
     const liq_palette* palette = liq_get_palette(result.get());
     for (unsigned i = 0; i < palette->count && i < out.palette.size(); ++i) {
         out.palette[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+        ++out.count;
     }
     return out;
 }

@@ -11,6 +11,7 @@ namespace host {
 struct Quantised {
     std::vector<std::uint8_t> indices; // one a pixel, 0..15
     std::array<Rgb8, 16> palette{};    // components at 4-bit precision, x 17
+    std::size_t count = 0;             // entries of the palette in use
 };
 
 // `rgb` holds width x height RGB triples. HostError when the library fails.

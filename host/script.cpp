@@ -17,6 +17,17 @@ struct Token {
     bool quoted = false;
 };
 
+// A character as an error shows it: a control character by its code.
+std::string describe(std::string_view character) {
+    if (character.size() == 1 && (character[0] < 0x20 || character[0] == 0x7F)) {
+        return "with code " + std::to_string(static_cast<unsigned char>(character[0]));
+    }
+    std::string quoted = "\"";
+    quoted.append(character);
+    quoted += '"';
+    return quoted;
+}
+
 // Errors of one line carry its number.
 class LineParser {
 public:
@@ -102,25 +113,7 @@ public:
         if (!token.quoted) {
             fail("type takes its text in quotes: type \"TEXT\"");
         }
-        std::vector<TypedCharacter> typed;
-        const auto characters = utf8_characters(token.text);
-        for (std::string_view character : *characters) {
-            TypedCharacter one;
-            if (character.size() == 1) {
-                one.key = pc98::key_for_ascii(character[0]);
-                if (!one.key) {
-                    fail("no key of the PC-9801 types the character " + describe(character));
-                }
-            } else {
-                const auto codes = shift_jis_of(character);
-                if (!codes) {
-                    fail("the character " + describe(character) + " has no Shift-JIS code");
-                }
-                one.codes.assign(codes->begin(), codes->end());
-            }
-            typed.push_back(one);
-        }
-        return typed;
+        return typed_characters(token.text, name_, line_);
     }
 
 private:
@@ -144,16 +137,6 @@ private:
             out += text[i];
         }
         fail("the quote is not closed");
-    }
-
-    static std::string describe(std::string_view character) {
-        if (character.size() == 1 && (character[0] < 0x20 || character[0] == 0x7F)) {
-            return "with code " + std::to_string(static_cast<unsigned char>(character[0]));
-        }
-        std::string quoted = "\"";
-        quoted.append(character);
-        quoted += '"';
-        return quoted;
     }
 
     const std::string& name_;
@@ -295,6 +278,34 @@ Script parse_script(std::string_view text, const std::string& name) {
         script.commands.push_back(std::move(command));
     }
     return script;
+}
+
+std::vector<TypedCharacter> typed_characters(std::string_view text, const std::string& name,
+                                             int line) {
+    const auto characters = utf8_characters(text);
+    if (!characters) {
+        throw InputError(name, line, "the text is not valid UTF-8");
+    }
+    std::vector<TypedCharacter> typed;
+    for (std::string_view character : *characters) {
+        TypedCharacter one;
+        if (character.size() == 1) {
+            one.key = pc98::key_for_ascii(character[0]);
+            if (!one.key) {
+                throw InputError(
+                    name, line, "no key of the PC-9801 types the character " + describe(character));
+            }
+        } else {
+            const auto codes = shift_jis_of(character);
+            if (!codes) {
+                throw InputError(name, line,
+                                 "the character " + describe(character) + " has no Shift-JIS code");
+            }
+            one.codes.assign(codes->begin(), codes->end());
+        }
+        typed.push_back(one);
+    }
+    return typed;
 }
 
 Script load_script(const std::string& path) {

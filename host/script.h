@@ -66,6 +66,12 @@ inline constexpr int CLICK_MS = 60;
 // The longest time a script or --timeout may give, in ms: a day.
 inline constexpr std::int64_t MAX_SCRIPT_MS = 86'400'000;
 
+// The characters of UTF-8 `text` as `type` enters them. InputError naming
+// `name` and `line` for text that is not UTF-8, an ASCII character no key
+// types, or a character with no Shift-JIS code.
+std::vector<TypedCharacter> typed_characters(std::string_view text, const std::string& name,
+                                             int line);
+
 // InputError naming `name` and the line of the first error.
 Script parse_script(std::string_view text, const std::string& name);
 // The file read and parsed; InputError when it cannot be read.

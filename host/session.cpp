@@ -71,7 +71,8 @@ void write_outputs(const Options& options, const pc98::HostDoor& door) {
 
 int run_headless(const Options& options, const Program& program, std::ostream& out,
                  std::ostream& err) {
-    const Script script = load_script(options.script);
+    const Script script = options.stamps.empty() ? load_script(options.script)
+                                                 : stamp_session(options.stamps, options.style);
     check_outputs(options, script);
     pc98::MachineConfig config;
     config.font_rom = options.font_rom.empty() ? build_font_rom() : load_font_rom(options.font_rom);
@@ -85,9 +86,7 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
     if (!options.no_palette_keeper) {
         door.set_palette_keeper(picture.palette);
     }
-    // The picture takes standard output when --out is `-`; the program's
-    // own output then goes to standard error.
-    DosOutput dos_output(options.out == STANDARD_STREAM ? err : out);
+    DosOutput dos_output(out);
     door.set_dos_output(
         [&dos_output](int handle, std::string_view bytes) { dos_output.write(handle, bytes); });
 
@@ -98,7 +97,9 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
 
     if (end.ended) {
         const std::size_t skipped = script.commands.size() - runner.started();
-        if (skipped > 0) {
+        if (skipped > 0 && !options.stamps.empty()) {
+            err << "mojistamp: the program ended before the last --stamp was typed\n";
+        } else if (skipped > 0) {
             err << "mojistamp: the program ended; " << skipped << " script command"
                 << (skipped == 1 ? "" : "s") << " not run\n";
         }

@@ -3,6 +3,8 @@
 // ROM, the program run on it under the script, and the outputs written.
 #pragma once
 
+#include "host/stamp_session.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -13,6 +15,8 @@ struct Options {
     std::string picture; // empty: the built-in picture
     std::string out;
     std::string script;
+    std::vector<StampRequest> stamps; // with `style`, instead of a script
+    StampChoice style;
     bool headless = false;
     std::int64_t timeout_ms = 60000;
     bool no_mouse = false;
@@ -31,7 +35,8 @@ struct Program {
     int (*entry)();
 };
 
-// A headless run under `options.script`. Returns the exit status: the
+// A headless run under `options.script`, or the session that stamps
+// `options.stamps` in `options.style`. Returns the exit status: the
 // program's own when it ended, EXIT_STILL_RUNNING when the runner stopped
 // it, EXIT_HOST_FAILURE when an output could not be written. Bad inputs are
 // thrown as InputError before the machine starts; what the program writes

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libsdl2-dev libsdl2-image-dev libpng-dev libimagequant-dev libfreetype-dev
-    xfonts-shinonome libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+    xfonts-shinonome libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev imagemagick
 )
 

@@ -271,7 +271,8 @@ TEST_F(Driver, AfterEachMoveTheArrowStandsAtThePointer) {
 
 TEST_F(Driver, WithoutAMouseOnlyTheMessageIsWrittenAndThePictureStays) {
     ASSERT_EQ(run("dump-planes " + path("start.planes") + "\nwait 100\n", false), 0);
-    EXPECT_EQ(out.str(), "マウス使用不可");
+    // The program writes no line end; the host ends the text with one.
+    EXPECT_EQ(out.str(), "マウス使用不可\n");
     EXPECT_TRUE(file("end.planes") == file("start.planes"));
 }
 

@@ -1,4 +1,7 @@
 // The `mojistamp` command run as a user runs it, on real scripts and files.
+#include "host/cli.h"
+#include "host/encoding.h"
+#include "host/font_rom.h"
 #include "png_fixtures.h"
 #include "tests/support/temp_folder.h"
 
@@ -54,6 +57,13 @@ protected:
         return names;
     }
 
+    // The planes as the built-in picture leaves them: without a mouse the
+    // program ends before it draws anything.
+    Bytes untouched_planes() {
+        mojistamp("--no-mouse --dump-planes untouched.bin --stamp 0,0,a");
+        return fixtures::read_file((dir / "untouched.bin").string());
+    }
+
     test_support::TempFolder folder{"mojistamp_e2e"};
     const fs::path& dir = folder.path();
 };
@@ -90,7 +100,9 @@ TEST_F(EndToEnd, AnIndexedPictureComesBackWithItsIndicesPaletteAndPlanes) {
         mojistamp("--headless --no-mouse --script S.script --picture P.png --out O.png "
                   "--dump-planes D.bin");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "マウス使用不可");
+    // The console's key-line switch before it is taken out, and the
+    // message ends its line.
+    EXPECT_EQ(run.out, "マウス使用不可\n");
 
     const fixtures::ReadPng out = fixtures::read_png(fixtures::read_file((dir / "O.png").string()));
     EXPECT_EQ(out.width, 640);
@@ -146,6 +158,8 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
         {"--headless --script good.script --timeout -5", "mojistamp: --timeout"},
         {"--headless --script good.script --bogus", "mojistamp: "},
         {"--headless", "mojistamp: --headless requires --script FILE"},
+        {"--stamp 700,0,a", "mojistamp: --stamp: X must be 0 to 639, not \"700\""},
+        {"--stamp 0,0,☃", "mojistamp: --stamp: the character \"☃\" has no Shift-JIS code"},
     };
     for (const Case& c : cases) {
         const Outcome run = mojistamp(std::string(c.arguments) + " --out O.png --dump-text T.bin");
@@ -246,8 +260,9 @@ TEST_F(EndToEnd, WithADisplayTheWindowIsNotBuiltYet) {
     write("good.script", "wait 1\n");
     const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:99");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              "mojistamp: the window is not built yet; run with --headless --script FILE\n");
+    EXPECT_EQ(
+        run.err,
+        "mojistamp: the window is not built yet; run with --headless --script FILE or --stamp\n");
     EXPECT_FALSE(fs::exists(dir / "O.png"));
 }
 
@@ -302,13 +317,268 @@ TEST_F(EndToEnd, TheSameRunTwiceWritesTheSameFiles) {
     }
 }
 
-TEST_F(EndToEnd, HelpListsTheKeyNames) {
+TEST_F(EndToEnd, HelpStartsWithTheUsageLinesAndListsTheKeyNames) {
     const Outcome run = mojistamp("--help");
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: mojistamp --headless --script FILE [OPTIONS]\n"
+                            "       mojistamp --stamp X,Y,TEXT",
+                            0),
+              0u)
+        << run.out;
     for (const char* name : {"ROLLDOWN", "HOMECLR", "KP0..KP9", "F1..F10", "GRPH"}) {
         EXPECT_NE(run.out.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(mojistamp("--version").out.rfind("mojistamp ", 0), 0u);
+}
+
+int colour_at(const Bytes& planes, int x, int y) {
+    int colour = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        if (planes[plane * 32000 + y * 80 + x / 8] & (0x80 >> (x % 8))) {
+            colour |= 1 << plane;
+        }
+    }
+    return colour;
+}
+
+TEST_F(EndToEnd, StampIsTheSessionAPersonClickingAndTypingGoesThrough) {
+    // The same style chosen by hand: each click somewhere on its button,
+    // with time to spare around every dialog.
+    write("S.script", R"(wait 800
+# text colour 14: row 2, the seventh button; OK
+click 360 220
+wait 300
+click 380 180
+wait 600
+# double width, half height, shadow, bold; OK
+click 310 200
+wait 300
+click 274 214
+wait 300
+click 350 198
+wait 300
+click 346 218
+wait 300
+click 380 180
+wait 600
+# shadow colour 2: row 1, the third button; OK
+click 292 196
+wait 300
+click 380 180
+wait 1000
+type "Ab 漢字"
+move 100 50
+key RETURN
+wait 500
+type "ｶﾅ,"
+move 300 200
+key RETURN
+wait 500
+key RETURN
+)");
+    const Outcome scripted = mojistamp("--headless --script S.script --dump-planes scripted.bin");
+    ASSERT_EQ(scripted.status, 0) << scripted.err;
+    const Outcome stamped =
+        mojistamp("--stamp '100,50,Ab 漢字' --stamp 300,200,ｶﾅ, --color 14 --width double "
+                  "--height half --bold --shadow 2 --dump-planes stamped.bin");
+    ASSERT_EQ(stamped.status, 0) << stamped.err;
+    EXPECT_EQ(stamped.err, "");
+    const Bytes planes = fixtures::read_file((dir / "stamped.bin").string());
+    EXPECT_EQ(planes, fixtures::read_file((dir / "scripted.bin").string()));
+    EXPECT_NE(planes, untouched_planes());
+}
+
+TEST_F(EndToEnd, AStampsTopLeftIsThePointersTip) {
+    const Bytes before = untouched_planes();
+    const Outcome run = mojistamp("--stamp 100,50,I --dump-planes D.bin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes after = fixtures::read_file((dir / "D.bin").string());
+    // One character and the blank column after it: 16 x 16 pixels in
+    // colour 15 from the pointer's position, nothing outside them.
+    int changed = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (colour_at(before, x, y) == colour_at(after, x, y)) {
+                continue;
+            }
+            ++changed;
+            EXPECT_TRUE(x >= 100 && x < 116 && y >= 50 && y < 66) << x << ", " << y;
+            EXPECT_EQ(colour_at(after, x, y), 15) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(changed, 10);
+}
+
+TEST_F(EndToEnd, TheTerminalGetsNoEscapeByte) {
+    const Outcome run = mojistamp("--stamp 1,1,a");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The program's only DOS output, the key-line switch, is taken out.
+    EXPECT_EQ(run.out, "");
+    const Outcome no_mouse = mojistamp("--no-mouse --stamp 1,1,a");
+    EXPECT_EQ(no_mouse.out, "マウス使用不可\n");
+    EXPECT_EQ(no_mouse.err, "mojistamp: the program ended before the last --stamp was typed\n");
+}
+
+TEST_F(EndToEnd, InstallingGivesTheCommandAndItsManualPage) {
+    const fs::path prefix = dir / "prefix";
+    const std::string install = "cmake --install '" + std::string(MOJISTAMP_BUILD_DIR) +
+                                "' --prefix '" + prefix.string() + "' > '" +
+                                (dir / "install.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << text_of(dir / "install.txt");
+    const fs::path command = prefix / "bin" / "mojistamp";
+    ASSERT_TRUE(fs::exists(command));
+    const std::string version =
+        "'" + command.string() + "' --version > '" + (dir / "version.txt").string() + "'";
+    ASSERT_EQ(std::system(version.c_str()), 0);
+    EXPECT_EQ(text_of(dir / "version.txt").rfind("mojistamp ", 0), 0u);
+
+    const fs::path page = prefix / "share" / "man" / "man1" / "mojistamp.1";
+    ASSERT_TRUE(fs::exists(page));
+    const std::string text = text_of(page);
+    EXPECT_EQ(text.rfind(".TH MOJISTAMP 1", 0), 0u);
+    // Every option of --help has its entry, in roff's minus signs.
+    for (const host::OptionHelp& option : host::option_help()) {
+        std::string name;
+        for (const char c : std::string(option.name)) {
+            name += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        const std::string entry =
+            option.value ? ".TP\n.BI " + name + " " : ".TP\n.B " + name + "\n";
+        EXPECT_NE(text.find(entry), std::string::npos) << option.name;
+    }
+}
+
+// The pixels a kanji stamp sets, worked out from the font ROM image apart
+// from the program: each glyph row a string of pixels (16 a kanji, and the
+// 8 of the blank column after the text), made bold, scaled, and put at the
+// pointer, the shadow one pixel right and down and the text over it.
+struct ModelStyle {
+    int colour;
+    int width; // 0 half, 1 normal, 2 double
+    int height;
+    bool bold;
+    int shadow; // -1: none
+};
+
+using PixelRow = std::vector<bool>;
+
+std::vector<PixelRow> glyph_rows(const pc98::FontRom& rom, const std::string& utf8) {
+    std::vector<PixelRow> rows(16);
+    const auto characters = host::utf8_characters(utf8);
+    for (std::string_view character : *characters) {
+        const std::string sjis = *host::shift_jis_of(character);
+        const int s1 = static_cast<std::uint8_t>(sjis[0]);
+        const int s2 = static_cast<std::uint8_t>(sjis[1]);
+        // Shift-JIS to JIS X 0208.
+        int j1 = (s1 - (s1 >= 0xE0 ? 0xB0 : 0x70)) * 2;
+        int j2 = s2;
+        if (s2 < 0x9F) {
+            j1 -= 1;
+            j2 -= s2 >= 0x80 ? 0x20 : 0x1F;
+        } else {
+            j2 -= 0x7E;
+        }
+        const std::size_t cell = 0x1800 + (j1 - 0x21) * 0xC00 + (j2 - 0x20) * 0x20;
+        for (int r = 0; r < 16; ++r) {
+            for (int half = 0; half < 2; ++half) {
+                const std::uint8_t bits = rom[cell + half * 16 + r];
+                for (int bit = 7; bit >= 0; --bit) {
+                    rows[r].push_back((bits >> bit) & 1);
+                }
+            }
+        }
+    }
+    for (PixelRow& row : rows) {
+        row.resize(row.size() + 8, false);
+    }
+    return rows;
+}
+
+std::vector<PixelRow> styled_rows(std::vector<PixelRow> rows, const ModelStyle& style) {
+    if (style.height == 0) {
+        std::vector<PixelRow> halved;
+        for (std::size_t r = 0; r < rows.size(); r += 2) {
+            PixelRow both = rows[r];
+            for (std::size_t i = 0; i < both.size(); ++i) {
+                both[i] = both[i] || rows[r + 1][i];
+            }
+            halved.push_back(both);
+        }
+        rows = halved;
+    }
+    for (PixelRow& row : rows) {
+        if (style.bold || style.width == 0) {
+            for (std::size_t i = row.size() - 1; i > 0; --i) {
+                row[i] = row[i] || row[i - 1];
+            }
+        }
+        PixelRow scaled;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (style.width == 2) {
+                scaled.insert(scaled.end(), {row[i], row[i]});
+            } else if (style.width == 1 || i % 2 == 1) {
+                scaled.push_back(row[i]); // half width keeps the right pixel of a pair
+            }
+        }
+        row = scaled;
+    }
+    if (style.height == 2) {
+        std::vector<PixelRow> doubled;
+        for (const PixelRow& row : rows) {
+            doubled.insert(doubled.end(), {row, row});
+        }
+        rows = doubled;
+    }
+    return rows;
+}
+
+void set_pixel(Bytes& planes, int x, int y, int colour) {
+    for (int plane = 0; plane < 4; ++plane) {
+        std::uint8_t& byte = planes[plane * 32000 + y * 80 + x / 8];
+        const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+        byte = static_cast<std::uint8_t>(((colour >> plane) & 1) ? byte | bit : byte & ~bit);
+    }
+}
+
+void stamp_model(Bytes& planes, const std::vector<PixelRow>& rows, int x, int y,
+                 const ModelStyle& style) {
+    for (int pass = style.shadow < 0 ? 1 : 0; pass < 2; ++pass) {
+        const int offset = pass == 0 ? 1 : 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                if (rows[r][i]) {
+                    set_pixel(planes, x + offset + static_cast<int>(i),
+                              y + offset + static_cast<int>(r),
+                              pass == 0 ? style.shadow : style.colour);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(EndToEnd, StampLeavesThePixelsTheFontRomAndTheStyleGive) {
+    const pc98::FontRom rom = host::build_font_rom();
+    struct Case {
+        const char* options;
+        ModelStyle style;
+    };
+    const Case cases[] = {
+        {"", {15, 1, 1, false, -1}},
+        {"--color 4 --width double --height double --bold --shadow 9", {4, 2, 2, true, 9}},
+        {"--color 0 --width half --height half", {0, 0, 0, false, -1}},
+        {"--color 10 --width double --shadow 0", {10, 2, 1, false, 0}},
+    };
+    const Bytes untouched = untouched_planes();
+    for (const Case& c : cases) {
+        const Outcome run = mojistamp(std::string("--stamp 101,60,漢字を押す --stamp 203,300,永 ") +
+                                      c.options + " --dump-planes D.bin");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Bytes expected = untouched;
+        stamp_model(expected, styled_rows(glyph_rows(rom, "漢字を押す"), c.style), 101, 60,
+                    c.style);
+        stamp_model(expected, styled_rows(glyph_rows(rom, "永"), c.style), 203, 300, c.style);
+        EXPECT_TRUE(fixtures::read_file((dir / "D.bin").string()) == expected) << c.options;
+    }
 }
 
 } // namespace

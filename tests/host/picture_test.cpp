@@ -81,6 +81,65 @@ TEST(Picture, AFewColouredRgbPictureKeepsItsColoursExactly) {
     }
 }
 
+// Luma with the weights of ITU-R BT.601, the lightness the README names.
+int lightness(const pc98::Grb4& c) {
+    return 299 * c.red + 587 * c.green + 114 * c.blue;
+}
+
+TEST(Picture, AFewColouredPictureHasItsDarkestColourFirstAndItsLightestLast) {
+    // Four colours whose order by lightness no measure disputes, in an
+    // image that leaves margins above and below.
+    const Colour colours[] = {{255, 255, 0}, {0, 0, 0}, {255, 255, 255}, {0, 0, 136}};
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 640 * 200; ++i) {
+        const Colour& c = colours[(i / 5) % 4];
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+    const host::Picture picture = decode(fixtures::rgb_png(640, 200, rgb));
+    const std::pair<int, Colour> expected[] = {
+        {0, {0, 0, 0}}, {13, {0, 0, 136}}, {14, {255, 255, 0}}, {15, {255, 255, 255}}};
+    for (const auto& [index, c] : expected) {
+        const pc98::Grb4 entry = picture.palette[index];
+        EXPECT_EQ(entry.red * 17, c.r) << index;
+        EXPECT_EQ(entry.green * 17, c.g) << index;
+        EXPECT_EQ(entry.blue * 17, c.b) << index;
+    }
+    EXPECT_EQ(picture.indices[0], 0) << "the margin is the darkest colour";
+    EXPECT_EQ(picture.indices[100 * 640], 14) << "the first pixel of the image, yellow";
+    EXPECT_EQ(picture.indices[100 * 640 + 5], 0) << "black";
+    EXPECT_EQ(picture.indices[100 * 640 + 10], 15) << "white";
+    EXPECT_EQ(picture.indices[100 * 640 + 15], 13) << "dark blue";
+}
+
+TEST(Picture, AQuantisedPhotoHasItsColoursInOrderOfLightness) {
+    // A photo-like picture: smooth hues and shades, with margins left and
+    // right; its lightest colours are not the quantiser's last ones.
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(255 - y * 255 / 399),
+                                   static_cast<std::uint8_t>((x * 7 + y) % 256),
+                                   static_cast<std::uint8_t>(x * 255 / 499)});
+        }
+    }
+    const host::Picture picture = decode(fixtures::rgb_png(500, 400, rgb));
+    for (int i = 1; i < 16; ++i) {
+        EXPECT_LE(lightness(picture.palette[i - 1]), lightness(picture.palette[i])) << i;
+    }
+    EXPECT_LT(lightness(picture.palette[0]), lightness(picture.palette[15]));
+    EXPECT_EQ(picture.indices[0], 0) << "the margin is the darkest colour";
+    // Every pixel still shows about the colour it had: the top rows are
+    // red and the bottom rows are not.
+    long top_red = 0;
+    long bottom_red = 0;
+    for (int x = 70; x < 570; ++x) {
+        top_red += picture.palette[picture.indices[5 * 640 + x]].red;
+        bottom_red += picture.palette[picture.indices[395 * 640 + x]].red;
+    }
+    EXPECT_GT(top_red / 500, 11);
+    EXPECT_LT(bottom_red / 500, 4);
+}
+
 TEST(Picture, AManyColouredPictureIsQuantisedTo16AndSaysSo) {
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < 400; ++y) {
