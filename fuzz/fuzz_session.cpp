@@ -33,7 +33,7 @@ host::Picture small_picture() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const host::Picture picture = small_picture();
-    static const pc98::FontRom rom = host::build_font_rom();
+    static const pc98::FontRom rom = host::builtin_font_rom();
     const session_gen::RandomSession session = session_gen::session_from_bytes({data, size});
     const session_gen::Run run =
         session_gen::run_session(session.script, picture, rom, 500 * pc98::NS_PER_MS);

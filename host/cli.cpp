@@ -213,8 +213,12 @@ const std::vector<OptionEntry>& option_table() {
          [](Options& o, const Given& g) { o.dump_palette = g.value; }},
         {{"--scale", "N", "window only: the integer scale of the window"},
          [](Options& o, const Given& g) { o.scale = static_cast<int>(g.number(1, MAX_SCALE)); }},
-        {{"--fullscreen", nullptr, "window only: full screen"},
+        {{"--fullscreen", nullptr, "window only: full screen (F11 switches it on and off)"},
          [](Options& o, const Given&) { o.fullscreen = true; }},
+        {{"--record", "FILE",
+          "window only: write what reaches the machine as a script that replays the same run "
+          "headless"},
+         [](Options& o, const Given& g) { o.record = g.value; }},
         {{"--help", nullptr, "this text"}, nullptr},
         {{"--version", nullptr, "the version"}, nullptr},
     };
@@ -332,6 +336,9 @@ const std::vector<std::pair<std::string, std::string>>& examples() {
          "two stamps in black, double width, with a white shadow; no --out: nothing is kept"},
         {"mojistamp --headless --script examples/demo.script --out demo.png",
          "the demo session: a style chosen on the panel, three strings stamped"},
+        {"mojistamp --out mine.png --record mine.script",
+         "the window: stamp by hand (F12 releases the mouse, F11 full screen, Print Screen a "
+         "screenshot); the session kept as a script"},
     };
     return list;
 }
@@ -433,23 +440,22 @@ int mojistamp_main(int argc, char** argv, const Program& program) {
         std::cout << "mojistamp " << MOJISTAMP_VERSION << "\n";
         return 0;
     }
-    const Options& options = line.options;
+    Options& options = line.options;
     // --stamp writes its own session and always runs it headless.
-    if (options.stamps.empty()) {
-        if (!options.headless && display_available()) {
-            return bad_usage(
-                "the window is not built yet; run with --headless --script FILE or --stamp");
-        }
-        if (options.script.empty()) {
-            return bad_usage(options.headless ? "--headless requires --script FILE or --stamp"
-                                              : "there is no display, so the run is headless "
-                                                "and needs --script FILE or --stamp");
-        }
+    const bool asked_headless = options.headless;
+    options.headless = options.headless || !options.stamps.empty() || !display_available();
+    if (options.headless && !options.record.empty()) {
+        return bad_usage("--record records a session in the window; there is none headless");
+    }
+    if (options.headless && options.stamps.empty() && options.script.empty()) {
+        return bad_usage(asked_headless ? "--headless requires --script FILE or --stamp"
+                                        : "there is no display, so the run is headless "
+                                          "and needs --script FILE or --stamp");
     }
     try {
         // A picture written to standard output leaves it to the picture.
         std::ostream& dos_text = options.out == "-" ? std::cerr : std::cout;
-        return run_headless(options, program, dos_text, std::cerr);
+        return run_session(options, program, dos_text, std::cerr);
     } catch (const InputError& error) {
         return bad_usage(error.message());
     } catch (const std::exception& error) {

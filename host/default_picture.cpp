@@ -4,6 +4,7 @@
 #include "host/picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace host {
@@ -138,8 +139,15 @@ bool flower(int x, int y) {
     return h % 211 == 0;
 }
 
-std::uint8_t pixel(int x, int y) {
-    const int near_top = ridge(NEAR_RIDGE, 372, x);
+// The tops of the three rows of hills in one pixel column.
+struct Ridges {
+    int near_top;
+    int middle_top;
+    int far_top;
+};
+
+std::uint8_t pixel(int x, int y, const Ridges& ridges) {
+    const int near_top = ridges.near_top;
     if (y >= near_top) {
         if (on_path(x, y)) {
             return PATH;
@@ -149,14 +157,14 @@ std::uint8_t pixel(int x, int y) {
         }
         return flower(x, y) ? FLOWER : NEAR_HILLS;
     }
-    const int middle_top = ridge(MIDDLE_RIDGE, 335, x);
+    const int middle_top = ridges.middle_top;
     if (y >= middle_top) {
         if (on_path(x, y)) {
             return PATH;
         }
         return y < middle_top + 3 ? HILL_LIGHT : (y > near_top - 3 ? SHADOW : MIDDLE_HILLS);
     }
-    if (y >= ridge(FAR_RIDGE, HORIZON, x)) {
+    if (y >= ridges.far_top) {
         return FAR_HILLS;
     }
     return sky_with_sun_and_clouds(x, y);
@@ -169,9 +177,16 @@ Picture default_picture() {
     for (int i = 0; i < 16; ++i) {
         picture.palette[i] = {PALETTE_RGB[i][1], PALETTE_RGB[i][0], PALETTE_RGB[i][2]};
     }
+    // The hills depend on the column alone: worked out once a column.
+    std::array<Ridges, SCREEN_WIDTH> columns;
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        columns[static_cast<std::size_t>(x)] = {
+            ridge(NEAR_RIDGE, 372, x), ridge(MIDDLE_RIDGE, 335, x), ridge(FAR_RIDGE, HORIZON, x)};
+    }
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            picture.indices[static_cast<std::size_t>(y) * SCREEN_WIDTH + x] = pixel(x, y);
+            picture.indices[static_cast<std::size_t>(y) * SCREEN_WIDTH + x] =
+                pixel(x, y, columns[static_cast<std::size_t>(x)]);
         }
     }
     return picture;

@@ -119,6 +119,28 @@ std::optional<std::uint8_t> scan_code_of(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> key_name_of(std::uint8_t scan) {
+    for (const SpecialKey& named : SPECIAL_KEYS) {
+        if (named.scan == scan) {
+            return named.name;
+        }
+    }
+    for (const NamedKey& named : character_keys()) {
+        if (named.scan == scan) {
+            return named.name;
+        }
+    }
+    if (scan >= pc98::SCAN_F1 && scan < pc98::SCAN_F1 + 10) {
+        return "F" + std::to_string(scan - pc98::SCAN_F1 + 1);
+    }
+    for (int digit = 0; digit < 10; ++digit) {
+        if (pc98::keypad_scan(digit) == scan) {
+            return "KP" + std::to_string(digit);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string key_names_help() {
     // The names as words, in lines that fit a terminal.
     std::vector<std::string> words;

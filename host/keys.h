@@ -13,6 +13,10 @@ namespace host {
 // The scan code of the key `name` (letters and names in either case).
 std::optional<std::uint8_t> scan_code_of(std::string_view name);
 
+// The name a script gives the key with scan code `scan`, or none for a
+// key that scripts cannot name.
+std::optional<std::string> key_name_of(std::uint8_t scan);
+
 // Every key name, a few lines of text for --help.
 std::string key_names_help();
 

@@ -1,6 +1,7 @@
 #include "host/picture.h"
 
 #include "host/picture_file.h"
+#include "host/planes.h"
 #include "host/png_io.h"
 #include "host/quantise.h"
 
@@ -233,16 +234,7 @@ void install_picture(pc98::HostDoor& door, const Picture& picture) {
 
 Picture screen_picture(const pc98::HostDoor& door) {
     Picture picture;
-    for (int plane = 0; plane < 4; ++plane) {
-        const std::span<const std::uint8_t> bytes = door.plane(plane);
-        for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (bytes[byte] & (0x80 >> bit)) {
-                    picture.indices[byte * 8 + bit] |= static_cast<std::uint8_t>(1 << plane);
-                }
-            }
-        }
-    }
+    plane_indices(door, 4, 0, SCREEN_HEIGHT, picture.indices.data());
     picture.palette = door.palette();
     return picture;
 }

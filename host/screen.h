@@ -19,5 +19,8 @@ inline constexpr pc98::Time CURSOR_SHOWN = 24 * pc98::FRAME_PERIOD;
 
 // 640 x 400 RGB triples, row by row, at the machine's present time.
 std::vector<std::uint8_t> render_screen(const pc98::HostDoor& door);
+// The same into `rgb`, sized to fit: a window composing frame after frame
+// keeps one buffer.
+void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb);
 
 } // namespace host

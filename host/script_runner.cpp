@@ -19,7 +19,8 @@ constexpr int TO_CORNER_Y = -SCREEN_HEIGHT;
 
 } // namespace
 
-ScriptRunner::ScriptRunner(pc98::HostDoor& door, const Script& script, pc98::Time timeout)
+ScriptRunner::ScriptRunner(pc98::HostDoor& door, const Script& script,
+                           std::optional<pc98::Time> timeout)
     : door_(door), script_(script), timeout_(timeout) {}
 
 void ScriptRunner::start() {
@@ -31,7 +32,8 @@ void ScriptRunner::start() {
 // for its wake.
 void ScriptRunner::after(pc98::Time delay, Then then) {
     next_step_ = std::move(then);
-    door_.wake_at(door_.now() + delay);
+    next_wake_ = door_.now() + delay;
+    door_.wake_at(next_wake_);
 }
 
 void ScriptRunner::wake() {
@@ -47,11 +49,14 @@ void ScriptRunner::stop(int status, const std::string& message) {
 
 void ScriptRunner::run(std::size_t index) {
     if (index == script_.commands.size()) {
-        after(timeout_, [this] {
-            stop(EXIT_STILL_RUNNING, "the program was still running " +
-                                         std::to_string(timeout_ / MS) +
-                                         " ms after the script's last command");
-        });
+        finished_ = true;
+        if (timeout_) {
+            after(*timeout_, [this] {
+                stop(EXIT_STILL_RUNNING, "the program was still running " +
+                                             std::to_string(*timeout_ / MS) +
+                                             " ms after the script's last command");
+            });
+        }
         return;
     }
     started_ = index + 1;
@@ -66,11 +71,8 @@ void ScriptRunner::run_command(const Command& command, Then then) {
     case CommandKind::WAIT: after(command.ms * MS, std::move(then)); break;
     case CommandKind::KEY: stroke(command.scan, false, command.ms * MS, std::move(then)); break;
     case CommandKind::DOWN:
-        door_.key_down(command.scan);
-        then();
-        break;
     case CommandKind::UP:
-        door_.key_up(command.scan);
+        key(command.scan, command.kind == CommandKind::DOWN);
         then();
         break;
     case CommandKind::TYPE: type(command, 0, std::move(then)); break;
@@ -116,13 +118,13 @@ void ScriptRunner::run_command(const Command& command, Then then) {
 // gap after it.
 void ScriptRunner::stroke(std::uint8_t scan, bool shift, pc98::Time hold, Then then) {
     if (shift) {
-        door_.key_down(pc98::SCAN_SHIFT);
+        key(pc98::SCAN_SHIFT, true);
     }
-    door_.key_down(scan);
+    key(scan, true);
     after(hold, [this, scan, shift, then = std::move(then)] {
-        door_.key_up(scan);
+        key(scan, false);
         if (shift) {
-            door_.key_up(pc98::SCAN_SHIFT);
+            key(pc98::SCAN_SHIFT, false);
         }
         after(KEY_GAP_MS * MS, then);
     });
@@ -148,6 +150,9 @@ void ScriptRunner::type(const Command& command, std::size_t index, Then then) {
 void ScriptRunner::put_codes(const Command& command, const std::vector<std::uint8_t>& codes,
                              std::size_t index, pc98::Time since, Then then) {
     while (index < codes.size() && door_.put_code(codes[index])) {
+        if (recorder_) {
+            recorder_->code(door_.now(), codes[index]);
+        }
         ++index;
         since = door_.now();
     }
@@ -169,6 +174,9 @@ void ScriptRunner::motion(const Command& command, int dx, int dy, Then then) {
         return;
     }
     door_.mouse_motion(dx, dy);
+    if (recorder_) {
+        recorder_->motion(door_.now(), dx, dy);
+    }
     await_motion_taken(command, door_.now(), std::move(then));
 }
 
@@ -177,6 +185,9 @@ void ScriptRunner::motion(const Command& command, int dx, int dy, Then then) {
 // interface's interrupt off until the pointer and the cursor are moved.
 void ScriptRunner::await_motion_taken(const Command& command, pc98::Time since, Then then) {
     if (door_.mouse_motion_taken()) {
+        if (recorder_) {
+            recorder_->motion_taken(door_.now());
+        }
         then();
         return;
     }
@@ -193,8 +204,18 @@ void ScriptRunner::move(const Command& command, int x, int y, Then then) {
            [this, &command, x, y, then = std::move(then)] { motion(command, x, y, then); });
 }
 
+void ScriptRunner::key(std::uint8_t scan, bool down) {
+    down ? door_.key_down(scan) : door_.key_up(scan);
+    if (recorder_) {
+        recorder_->key(door_.now(), scan, down);
+    }
+}
+
 void ScriptRunner::set_button(bool right, bool down) {
     door_.mouse_button(right ? pc98::MouseButton::RIGHT : pc98::MouseButton::LEFT, down);
+    if (recorder_) {
+        recorder_->button(door_.now(), right, down);
+    }
 }
 
 void ScriptRunner::write_output(const Command& command) {
@@ -213,9 +234,9 @@ void ScriptRunner::write_output(const Command& command) {
 // A command that waits for the machine to take its input gives up, and
 // stops the run, once the timeout has passed without progress.
 void ScriptRunner::check_waiting(const Command& command, pc98::Time since, const char* what) {
-    if (door_.now() - since >= timeout_) {
+    if (timeout_ && door_.now() - since >= *timeout_) {
         stop(EXIT_STILL_RUNNING, script_.name + ":" + std::to_string(command.line) + ": " + what +
-                                     " for " + std::to_string(timeout_ / MS) + " ms");
+                                     " for " + std::to_string(*timeout_ / MS) + " ms");
     }
 }
 

@@ -6,12 +6,30 @@
 #include "host/font_rom.h"
 #include "host/picture.h"
 #include "host/script_runner.h"
+#include "host/window_host.h"
 
 #include <cctype>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace host {
 namespace {
+
+void write_outputs(const Options& options, const pc98::HostDoor& door) {
+    const std::pair<const std::string&, Output> outputs[] = {
+        {options.out, Output::PICTURE},
+        {options.dump_planes, Output::PLANES},
+        {options.dump_text, Output::TEXT},
+        {options.dump_palette, Output::PALETTE},
+    };
+    for (const auto& [path, output] : outputs) {
+        if (!path.empty()) {
+            write_output(output, path, door);
+        }
+    }
+}
 
 bool ends_in_png(const std::string& name) {
     const std::size_t dot = name.rfind('.');
@@ -28,7 +46,7 @@ bool ends_in_png(const std::string& name) {
 // Whether an output may go where the user named, found before the machine
 // starts so that a long run is never lost at its end. --out names a PNG,
 // unless it goes to standard output, a device or a pipe.
-void check_outputs(const Options& options, const Script& script) {
+void check_outputs(const Options& options, const std::optional<Script>& script) {
     if (!options.out.empty() && options.out != STANDARD_STREAM) {
         check_output_path(options.out);
         if (!is_special_file(options.out) && !ends_in_png(options.out)) {
@@ -41,41 +59,82 @@ void check_outputs(const Options& options, const Script& script) {
             check_output_path(*dump);
         }
     }
-    for (const Command& command : script.commands) {
+    if (!script) {
+        return;
+    }
+    for (const Command& command : script->commands) {
         if (command.file.empty()) {
             continue;
         }
         try {
             check_output_path(command.file);
         } catch (const InputError& error) {
-            throw InputError(script.name, command.line, error.message());
+            throw InputError(script->name, command.line, error.message());
         }
     }
 }
 
-void write_outputs(const Options& options, const pc98::HostDoor& door) {
-    const std::pair<const std::string&, Output> outputs[] = {
-        {options.out, Output::PICTURE},
-        {options.dump_planes, Output::PLANES},
-        {options.dump_text, Output::TEXT},
-        {options.dump_palette, Output::PALETTE},
-    };
-    for (const auto& [path, output] : outputs) {
-        if (!path.empty()) {
-            write_output(output, path, door);
-        }
+// A session recorded by hand cannot be made again: a recording that could
+// not be written is found before the run starts, not after it.
+void check_recording_folder(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    if (!std::filesystem::is_directory(folder) || ::access(folder.c_str(), W_OK) != 0) {
+        throw InputError(path, 0, "the folder does not exist or cannot be written");
     }
+}
+
+struct Played {
+    pc98::RunEnd end;
+    std::string stop_message; // why the host powered the machine off
+    std::optional<std::string> recording;
+};
+
+Played play_headless(pc98::HostDoor& door, const Program& program, ScriptRunner& runner) {
+    runner.start();
+    const pc98::RunEnd end = door.run(program.load, program.entry);
+    return {end, runner.stop_message(), std::nullopt};
+}
+
+// The window opens before the program starts, so that a desktop that
+// refuses it ends the run before anything has happened.
+Played play_in_window(const Options& options, pc98::HostDoor& door, const Program& program,
+                      ScriptRunner* runner) {
+    Window window(options.scale, options.fullscreen);
+    std::optional<Recorder> recorder;
+    if (!options.record.empty()) {
+        recorder.emplace(door.now());
+    }
+    Recorder* record = recorder ? &*recorder : nullptr;
+    if (runner) {
+        runner->record_to(record);
+        runner->start();
+    }
+    WindowHost host(door, window, runner, record);
+    host.start();
+    const pc98::RunEnd end = door.run(program.load, program.entry);
+    const std::string& runner_message = runner ? runner->stop_message() : host.stop_message();
+    return {end, runner_message.empty() ? host.stop_message() : runner_message,
+            recorder ? std::optional(recorder->text()) : std::nullopt};
 }
 
 } // namespace
 
-int run_headless(const Options& options, const Program& program, std::ostream& out,
-                 std::ostream& err) {
-    const Script script = options.stamps.empty() ? load_script(options.script)
-                                                 : stamp_session(options.stamps, options.style);
+int run_session(const Options& options, const Program& program, std::ostream& out,
+                std::ostream& err) {
+    if (!options.record.empty()) {
+        check_recording_folder(options.record);
+    }
+    std::optional<Script> script;
+    if (!options.stamps.empty()) {
+        script = stamp_session(options.stamps, options.style);
+    } else if (!options.script.empty()) {
+        script = load_script(options.script);
+    }
     check_outputs(options, script);
     pc98::MachineConfig config;
-    config.font_rom = options.font_rom.empty() ? build_font_rom() : load_font_rom(options.font_rom);
+    config.font_rom =
+        options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
     config.mouse_present = !options.no_mouse;
     const Picture picture =
         options.picture.empty() ? default_picture() : load_picture(options.picture, err);
@@ -90,27 +149,44 @@ int run_headless(const Options& options, const Program& program, std::ostream& o
     door.set_dos_output(
         [&dos_output](int handle, std::string_view bytes) { dos_output.write(handle, bytes); });
 
-    ScriptRunner runner(door, script, options.timeout_ms * pc98::NS_PER_MS);
-    runner.start();
-    const pc98::RunEnd end = door.run(program.load, program.entry);
+    // In the window the person carries on after the script: no timeout.
+    std::optional<ScriptRunner> runner;
+    if (script) {
+        runner.emplace(door, *script,
+                       options.headless ? std::optional(options.timeout_ms * pc98::NS_PER_MS)
+                                        : std::nullopt);
+    }
+    const Played played = options.headless
+                              ? play_headless(door, program, *runner)
+                              : play_in_window(options, door, program, runner ? &*runner : nullptr);
+    const pc98::RunEnd& end = played.end;
     dos_output.finish();
 
-    if (end.ended) {
-        const std::size_t skipped = script.commands.size() - runner.started();
+    if (end.ended && script) {
+        const std::size_t skipped = script->commands.size() - runner->started();
         if (skipped > 0 && !options.stamps.empty()) {
             err << "mojistamp: the program ended before the last --stamp was typed\n";
         } else if (skipped > 0) {
             err << "mojistamp: the program ended; " << skipped << " script command"
                 << (skipped == 1 ? "" : "s") << " not run\n";
         }
-    } else {
-        err << "mojistamp: " << runner.stop_message() << "\n";
+    } else if (!end.ended) {
+        err << "mojistamp: " << played.stop_message << "\n";
         if (end.status == EXIT_HOST_FAILURE) {
             return end.status;
         }
     }
     write_outputs(options, door);
+    if (played.recording) {
+        write_output_file(options.record,
+                          Bytes(played.recording->begin(), played.recording->end()));
+    }
     return end.status;
+}
+
+int run_headless(Options options, const Program& program, std::ostream& out, std::ostream& err) {
+    options.headless = true;
+    return run_session(options, program, out, err);
 }
 
 } // namespace host

@@ -1,6 +1,7 @@
 // One run of the `mojistamp` command: the inputs read and checked, a
 // machine built with the picture, palette, palette-keeper block and font
-// ROM, the program run on it under the script, and the outputs written.
+// ROM, the program run on it under the script or in the window, and the
+// outputs written.
 #pragma once
 
 #include "host/stamp_session.h"
@@ -27,6 +28,7 @@ struct Options {
     std::string dump_palette;
     int scale = 0; // window only; 0: the largest that fits
     bool fullscreen = false;
+    std::string record; // window only: the session written as a script
 };
 
 // What runs on the machine: the program's load and its entry.
@@ -35,13 +37,17 @@ struct Program {
     int (*entry)();
 };
 
-// A headless run under `options.script`, or the session that stamps
-// `options.stamps` in `options.style`. Returns the exit status: the
-// program's own when it ended, EXIT_STILL_RUNNING when the runner stopped
-// it, EXIT_HOST_FAILURE when an output could not be written. Bad inputs are
-// thrown as InputError before the machine starts; what the program writes
-// to DOS goes to `out`, the host's notes to `err`.
-int run_headless(const Options& options, const Program& program, std::ostream& out,
-                 std::ostream& err);
+// A run headless under `options.script` or the session that stamps
+// `options.stamps` in `options.style`, or a run in the window (with the
+// script first when there is one). Returns the exit status: the program's
+// own when it ended, EXIT_STILL_RUNNING when the runner stopped it or the
+// window was closed, EXIT_HOST_FAILURE when an output could not be written.
+// Bad inputs are thrown as InputError before the machine starts; what the
+// program writes to DOS goes to `out`, the host's notes to `err`.
+int run_session(const Options& options, const Program& program, std::ostream& out,
+                std::ostream& err);
+// The same run headless whatever `options.headless` says: the tests' and
+// benchmarks' way in.
+int run_headless(Options options, const Program& program, std::ostream& out, std::ostream& err);
 
 } // namespace host

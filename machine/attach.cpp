@@ -26,6 +26,7 @@ std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset) {
 }
 
 void pokeb(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    machine().note_change();
     machine().memory().write(linear(segment, offset), value);
 }
 
@@ -34,6 +35,7 @@ std::uint16_t peekw(std::uint16_t segment, std::uint16_t offset) {
 }
 
 void pokew(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    machine().note_change();
     machine().memory().write_word(segment, offset, value);
 }
 
@@ -43,6 +45,7 @@ void read_bytes(std::uint16_t segment, std::uint16_t offset, std::uint8_t* out, 
 
 void write_bytes(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* in,
                  std::size_t count) {
+    machine().note_change();
     machine().memory().write_block(segment, offset, in, count);
 }
 

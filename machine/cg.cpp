@@ -24,20 +24,27 @@ void CharacterGenerator::write(std::uint16_t port, std::uint8_t value) {
 // right half is blank. Codes outside the ROM read as blank.
 std::uint8_t CharacterGenerator::pattern(std::uint8_t first, std::uint8_t second, int line,
                                          bool left) const {
-    line &= 0x0F;
+    const std::uint8_t* lines = glyph(first, second, left);
+    return lines ? lines[line & 0x0F] : 0;
+}
+
+const std::uint8_t* CharacterGenerator::glyph(std::uint8_t first, std::uint8_t second,
+                                              bool left) const {
+    std::size_t offset;
     if (second == 0) {
-        return rom_byte(FONT_ROM_ANK16 + std::size_t{first} * 16 + static_cast<std::size_t>(line));
+        offset = FONT_ROM_ANK16 + std::size_t{first} * 16;
+    } else {
+        const int j1 = (first & 0x7F) + 0x20;
+        const int j2 = second & 0x7F;
+        if (j1 < FONT_ROM_FIRST_ROW || j1 > FONT_ROM_LAST_ROW || j2 < 0x20) {
+            return nullptr;
+        }
+        if (!left && j1 >= 0x29 && j1 <= 0x2B) {
+            return nullptr;
+        }
+        offset = font_rom_kanji_offset(j1, j2) + (left ? 0 : 16);
     }
-    const int j1 = (first & 0x7F) + 0x20;
-    const int j2 = second & 0x7F;
-    if (j1 < FONT_ROM_FIRST_ROW || j1 > FONT_ROM_LAST_ROW || j2 < 0x20) {
-        return 0;
-    }
-    if (!left && j1 >= 0x29 && j1 <= 0x2B) {
-        return 0;
-    }
-    return rom_byte(font_rom_kanji_offset(j1, j2) + (left ? 0 : 16) +
-                    static_cast<std::size_t>(line));
+    return offset + 16 <= rom_.size() ? rom_.data() + offset : nullptr;
 }
 
 } // namespace pc98

@@ -28,14 +28,13 @@ public:
     // when `second` is 0, else the left or right half of JIS code
     // (first + 20h) second. The screen and the port window share it.
     std::uint8_t pattern(std::uint8_t first, std::uint8_t second, int line, bool left) const;
+    // The same glyph's 16 pattern bytes in a row, or nullptr where it is
+    // blank.
+    const std::uint8_t* glyph(std::uint8_t first, std::uint8_t second, bool left) const;
     const State& state() const { return state_; }
     const FontRom& rom() const { return rom_; }
 
 private:
-    std::uint8_t rom_byte(std::size_t offset) const {
-        return offset < rom_.size() ? rom_[offset] : 0;
-    }
-
     FontRom rom_;
     State state_;
 };

@@ -1,39 +1,86 @@
 #include "machine/clock.h"
 
+#include <algorithm>
+
 namespace pc98 {
+namespace {
+
+// Room for every event the machine and a host keep queued at once: the key
+// repeat, the host's wakes and a test's few.
+constexpr std::size_t QUEUE_ROOM = 32;
+
+} // namespace
+
+Clock::Clock() {
+    queue_.reserve(QUEUE_ROOM);
+}
 
 void Clock::reset() {
     now_ = 0;
     sequence_ = 0;
     queue_.clear();
+    tick_ = TickSlot{};
     next_due_ = NEVER;
 }
 
 Clock::EventId Clock::schedule(Time at, Event event) {
-    if (at < now_) {
-        at = now_;
-    }
-    const EventId id{at, sequence_++};
-    queue_.emplace(std::make_pair(id.at, id.sequence), std::move(event));
-    next_due_ = queue_.begin()->first.first;
+    const EventId id{std::max(at, now_), sequence_++};
+    queue_.push_back({id.at, id.sequence, std::move(event)});
+    std::push_heap(queue_.begin(), queue_.end(), later);
+    update_next_due();
     return id;
 }
 
 void Clock::cancel(EventId id) {
-    queue_.erase(std::make_pair(id.at, id.sequence));
-    next_due_ = queue_.empty() ? NEVER : queue_.begin()->first.first;
+    const auto found = std::find_if(queue_.begin(), queue_.end(), [&id](const Entry& entry) {
+        return entry.at == id.at && entry.sequence == id.sequence;
+    });
+    if (found == queue_.end()) {
+        return;
+    }
+    queue_.erase(found);
+    std::make_heap(queue_.begin(), queue_.end(), later);
+    update_next_due();
+}
+
+void Clock::set_tick(Time at, Tick tick, void* context) {
+    tick_ = {std::max(at, now_), sequence_++, tick, context};
+    update_next_due();
+}
+
+bool Clock::tick_first() const {
+    if (tick_.at == NEVER) {
+        return false;
+    }
+    if (queue_.empty()) {
+        return true;
+    }
+    const Entry& first = queue_.front();
+    return tick_.at != first.at ? tick_.at < first.at : tick_.sequence < first.sequence;
+}
+
+void Clock::update_next_due() {
+    next_due_ = std::min(tick_.at, queue_.empty() ? NEVER : queue_.front().at);
 }
 
 bool Clock::run_next_due(Time until) {
     if (!due_by(until)) {
         return false;
     }
-    auto first = queue_.begin();
-    advance_to(first->first.first);
-    Event event = std::move(first->second);
-    queue_.erase(first);
-    next_due_ = queue_.empty() ? NEVER : queue_.begin()->first.first;
-    event();
+    if (tick_first()) {
+        const TickSlot slot = tick_;
+        tick_ = TickSlot{};
+        update_next_due();
+        advance_to(slot.at);
+        slot.tick(slot.context);
+        return true;
+    }
+    std::pop_heap(queue_.begin(), queue_.end(), later);
+    Entry entry = std::move(queue_.back());
+    queue_.pop_back();
+    update_next_due();
+    advance_to(entry.at);
+    entry.event();
     return true;
 }
 

@@ -1,11 +1,16 @@
 // The machine clock: integer nanoseconds of machine time, never the wall
 // clock, and one queue of events ordered by time, then by insertion.
+//
+// The queue allocates nothing as it runs: events sit in a heap in one
+// vector that keeps its room, and the one periodic event of the machine,
+// the bus-mouse interface's tick, has a fixed slot of its own that takes
+// its place in the same order (its sequence number is drawn when it is
+// set, as a scheduled event's is).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <utility>
+#include <vector>
 
 namespace pc98 {
 
@@ -23,7 +28,10 @@ public:
         Time at = -1;
         std::uint64_t sequence = 0;
     };
+    // The fixed slot's routine and what it is called with.
+    using Tick = void (*)(void* context);
 
+    Clock();
     void reset();
     Time now() const { return now_; }
 
@@ -31,8 +39,13 @@ public:
     EventId schedule(Time at, Event event);
     // Take a queued event out; one that has run or is gone is no matter.
     void cancel(EventId id);
-    bool has_event() const { return !queue_.empty(); }
-    Time next_event_time() const { return queue_.begin()->first.first; }
+    // Set the fixed slot to run `tick(context)` at `at` (at least now),
+    // ordered with the events as if it were scheduled now. A slot runs
+    // once; its routine sets it again for the next tick.
+    void set_tick(Time at, Tick tick, void* context);
+
+    bool has_event() const { return next_due_ != NEVER; }
+    Time next_event_time() const { return next_due_; }
     // Whether an event is due at or before `t`: one comparison, as every
     // machine call asks it.
     bool due_by(Time t) const { return t >= next_due_; }
@@ -50,10 +63,29 @@ public:
 private:
     static constexpr Time NEVER = INT64_MAX;
 
+    struct Entry {
+        Time at;
+        std::uint64_t sequence;
+        Event event;
+    };
+    struct TickSlot {
+        Time at = NEVER;
+        std::uint64_t sequence = 0;
+        Tick tick = nullptr;
+        void* context = nullptr;
+    };
+
+    static bool later(const Entry& a, const Entry& b) {
+        return a.at != b.at ? a.at > b.at : a.sequence > b.sequence;
+    }
+    bool tick_first() const;
+    void update_next_due();
+
     Time now_ = 0;
-    Time next_due_ = NEVER; // time of the first queued event
+    Time next_due_ = NEVER; // time of the first event, queued or in the slot
     std::uint64_t sequence_ = 0;
-    std::map<std::pair<Time, std::uint64_t>, Event> queue_;
+    std::vector<Entry> queue_; // a heap, the first event at the front
+    TickSlot tick_;
 };
 
 } // namespace pc98

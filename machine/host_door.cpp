@@ -2,6 +2,7 @@
 
 #include "machine/attach.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pc98 {
@@ -34,9 +35,20 @@ void HostDoor::wake_at(Time at) {
     machine_.clock().schedule(at, [this] { wake(); });
 }
 
+void HostDoor::set_wait_hook(WaitHook hook, bool idle_points) {
+    wait_hook_ = std::move(hook);
+    if (idle_points && wait_hook_) {
+        machine_.set_idle_hook([this](Time now, Time until) {
+            wait_hook_(WaitPoint{now, until, true});
+        });
+    } else {
+        machine_.set_idle_hook(nullptr);
+    }
+}
+
 void HostDoor::wake() {
     if (wait_hook_) {
-        wait_hook_(WaitPoint{machine_.clock().now(), machine_.advancing_to()});
+        wait_hook_(WaitPoint{machine_.clock().now(), machine_.advancing_to(), false});
     }
 }
 
@@ -59,14 +71,17 @@ RunEnd HostDoor::run(void (*load)(), int (*entry)()) {
 }
 
 void HostDoor::key_down(std::uint8_t scan) {
+    machine_.note_change();
     machine_.keyboard().press(scan);
 }
 
 void HostDoor::key_up(std::uint8_t scan) {
+    machine_.note_change();
     machine_.keyboard().release(scan);
 }
 
 bool HostDoor::put_code(std::uint8_t byte) {
+    machine_.note_change();
     return machine_.keyboard().put_code(byte);
 }
 
@@ -75,10 +90,12 @@ bool HostDoor::mouse_present() const {
 }
 
 void HostDoor::mouse_motion(int dx, int dy) {
+    machine_.note_change();
     machine_.bus_mouse().add_motion(dx, dy);
 }
 
 void HostDoor::mouse_button(MouseButton button, bool down) {
+    machine_.note_change();
     BusMouse& mouse = machine_.bus_mouse();
     const BusMouse::State& state = mouse.state();
     if (button == MouseButton::LEFT) {
@@ -103,18 +120,24 @@ Time HostDoor::mouse_tick_period() const {
 }
 
 void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette) {
+    machine_.note_change();
     std::uint8_t* memory = machine_.memory().data();
-    for (int k = 0; k < 4; ++k) {
-        std::uint8_t* bytes = memory + linear(PLANE_SEGMENT[k], 0);
-        for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
-            std::uint8_t value = 0;
-            for (std::size_t bit = 0; bit < 8; ++bit) {
-                const std::size_t pixel = byte * 8 + bit;
-                if (pixel < indices.size() && ((indices[pixel] >> k) & 1)) {
-                    value |= static_cast<std::uint8_t>(0x80 >> bit);
-                }
+    const std::size_t pixels = std::min(indices.size(), PLANE_BYTES * 8);
+    for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
+        // The byte's eight indices in a word, the leftmost pixel lowest.
+        std::uint64_t eight = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            const std::size_t pixel = byte * 8 + bit;
+            if (pixel < pixels) {
+                eight |= std::uint64_t{indices[pixel]} << (8 * bit);
             }
-            bytes[byte] = value;
+        }
+        for (int k = 0; k < 4; ++k) {
+            // Bit k of each index; the multiply gathers the eight into the
+            // top byte, the leftmost pixel in bit 7.
+            const std::uint64_t bits = (eight >> k) & 0x0101010101010101u;
+            memory[linear(PLANE_SEGMENT[k], 0) + byte] =
+                static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56);
         }
     }
     for (int i = 0; i < 16; ++i) {
@@ -123,6 +146,7 @@ void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteE
 }
 
 void HostDoor::set_palette_keeper(const PaletteEntries& palette) {
+    machine_.note_change();
     Memory& memory = machine_.memory();
     for (std::uint16_t i = 0; i < sizeof PALETTE_KEEPER_SIGNATURE; ++i) {
         memory.write(linear(PALETTE_KEEPER_SEGMENT, i),
@@ -159,6 +183,10 @@ const Display::State& HostDoor::display() const {
 std::uint8_t HostDoor::glyph_line(std::uint8_t first, std::uint8_t second, int line,
                                   bool left) const {
     return machine_.cg().pattern(first, second, line, left);
+}
+
+const std::uint8_t* HostDoor::glyph(std::uint8_t first, std::uint8_t second, bool left) const {
+    return machine_.cg().glyph(first, second, left);
 }
 
 } // namespace pc98

@@ -32,9 +32,18 @@ namespace pc98 {
 // in progress. When the program idles waiting for input the machine has
 // jumped straight to the wake, and `until` is `now`. Input fed in the hook
 // is there for the program before `until`.
+//
+// `idle`: the foreground is polling for input with nothing pending and
+// nothing else happening, and the machine is about to let the turns of its
+// wait loop pass at once up to `until`, the last turn's end before the next
+// event (see idle_watch.h). Only a host that asked for idle points hears
+// them. A window may sleep until `until` in wall-clock time or until a host
+// event, whichever comes first; input fed now is seen at once and the
+// machine goes on from `now`.
 struct WaitPoint {
     Time now = 0;
     Time until = 0;
+    bool idle = false;
 };
 
 // A picture's colours as the palette registers hold them.
@@ -60,8 +69,9 @@ public:
     HostDoor& operator=(const HostDoor&) = delete;
 
     // ---- Callbacks out ----
-    // The one wait hook, called at each wake the host asked for.
-    void set_wait_hook(WaitHook hook) { wait_hook_ = std::move(hook); }
+    // The one wait hook, called at each wake the host asked for and, with
+    // `idle_points`, at each idle point as well.
+    void set_wait_hook(WaitHook hook, bool idle_points = false);
     // The raw bytes the program writes to DOS standard output (handle 1)
     // and error (2), as it writes them.
     void set_dos_output(DosOutput output);
@@ -128,6 +138,9 @@ public:
     // generator: a one-byte code when `second` is 0, else the left or
     // right half of the JIS code.
     std::uint8_t glyph_line(std::uint8_t first, std::uint8_t second, int line, bool left) const;
+    // The same glyph's 16 pattern bytes in a row, or nullptr where it is
+    // blank: a whole frame's text reads thousands.
+    const std::uint8_t* glyph(std::uint8_t first, std::uint8_t second, bool left) const;
 
 private:
     void wake();

@@ -1,8 +1,14 @@
 #include "machine/machine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pc98 {
+
+bool idle_skipping_by_default() {
+    return std::getenv("MOJISTAMP_NO_IDLE_SKIP") == nullptr;
+}
+
 namespace {
 
 // The BIOS ROM's own do-nothing interrupt routine, where every vector
@@ -11,6 +17,25 @@ constexpr FarPtr BIOS_DEFAULT_VECTOR{0xFF53, 0xF000};
 // The offsets at which the program's far routines are laid out.
 constexpr std::uint16_t ROUTINE_BASE = 0x0100;
 constexpr std::uint16_t ROUTINE_STRIDE = 0x10;
+
+// The services a wait loop polls that only read the machine's state, when
+// they find nothing: DOS direct console input with no key (ZF set); the
+// keyboard BIOS's shift state, a key group, a key poll with none waiting
+// (BH = 0).
+bool is_idle_poll(std::uint8_t number, const Regs& called, const Regs& result) {
+    if (number == 0x21) {
+        return called.ah() == 0x06 && called.dl() == 0xFF && (result.flags & FLAG_ZERO);
+    }
+    if (number != 0x18) {
+        return false;
+    }
+    switch (called.ah()) {
+    case 0x02:
+    case 0x04: return true;
+    case 0x05: return result.bh() == 0;
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -50,10 +75,11 @@ void Machine::reset_vectors() {
 }
 
 void Machine::connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write) {
-    handlers_.push_back({read, write});
+    handlers_.at(handler_count_) = {read, write};
     for (std::uint16_t port : ports) {
-        port_handler_[port] = static_cast<std::uint8_t>(handlers_.size() - 1);
+        port_handler_[port] = static_cast<std::uint8_t>(handler_count_);
     }
+    ++handler_count_;
 }
 
 // Every port the machine answers, in one place. Write-only registers read
@@ -61,7 +87,7 @@ void Machine::connect(std::initializer_list<std::uint16_t> ports, PortRead read,
 void Machine::wire_ports() {
     const PortRead empty_read = [](Machine&, std::uint16_t) -> std::uint8_t { return 0xFF; };
     const PortWrite ignore_write = [](Machine&, std::uint16_t, std::uint8_t) {};
-    handlers_.push_back({empty_read, ignore_write});
+    connect({}, empty_read, ignore_write);
 
     connect(
         {0x00, 0x02, 0x08, 0x0A}, [](Machine& m, std::uint16_t p) { return m.pic_.read(p); },
@@ -89,20 +115,16 @@ void Machine::wire_ports() {
     }
 }
 
-void Machine::set_interrupt_flag(bool on) {
-    interrupt_flag_ = on;
-    take_interrupts();
-}
-
 void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
+    const Regs called = regs;
     switch (number) {
     case 0x18:
         int18(regs);
-        spend(BIOS_CALL_TIME);
+        finish_call(number, called, regs, BIOS_CALL_TIME);
         break;
     case 0x21:
         int21(regs);
-        spend(DOS_CALL_TIME);
+        finish_call(number, called, regs, DOS_CALL_TIME);
         break;
     case 0xDC:
         intdc(regs);
@@ -110,6 +132,54 @@ void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
         break;
     default: spend(BIOS_CALL_TIME); break;
     }
+}
+
+void Machine::finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost) {
+    if (!config_.idle_skipping || !is_idle_poll(number, called, result)) {
+        spend(cost);
+        return;
+    }
+    const IdleWatch::Poll poll{number, called, interrupt_flag_};
+    const IdleWatch::Mark mark = idle_watch_.begin(poll);
+    pass(cost);
+    idle_watch_.end(mark, poll, clock_.now());
+    skip_idle_turns();
+}
+
+// The turns that would end before the next event are skipped whole, so
+// the turn in which the event falls starts at the very time it would have
+// without skipping and makes its polls at the same times.
+void Machine::skip_idle_turns() {
+    const Time turn = idle_watch_.turn_length();
+    if (turn <= 0 || !clock_.has_event()) {
+        return; // not a wait loop, or nothing will ever come: it spins on
+    }
+    const Time now = clock_.now();
+    Time until = last_turn_end_before(clock_.next_event_time(), turn);
+    if (until <= now) {
+        return;
+    }
+    if (idle_hook_) {
+        const std::uint64_t epoch = idle_watch_.epoch();
+        idle_hook_(now, until);
+        if (idle_watch_.epoch() != epoch) {
+            return; // the host fed input: the next turn goes its own way
+        }
+        // The host may have asked to be woken sooner.
+        until = std::min(until, last_turn_end_before(clock_.next_event_time(), turn));
+        if (until <= now) {
+            return;
+        }
+    }
+    clock_.advance_to(until);
+    idle_watch_.shift(until - now);
+}
+
+// The end of the last whole turn of `turn` from now that ends before
+// `event`: every poll of those turns passes with no event due.
+Time Machine::last_turn_end_before(Time event, Time turn) const {
+    const Time now = clock_.now();
+    return now + (event - 1 - now) / turn * turn;
 }
 
 FarPtr Machine::far_address(Routine routine) {
@@ -132,7 +202,22 @@ Routine Machine::routine_at(FarPtr address) const {
     return index < routines_.size() ? routines_[index] : nullptr;
 }
 
+void Machine::log_port(const PortAccess& access) {
+    port_log_->push_back(access);
+}
+
+void Machine::pass_with_events(Time until) {
+    if (clock_.due_by(until)) {
+        run_events_until(until);
+    }
+    clock_.advance_to(until);
+    if (interrupt_flag_ && pic_.has_request()) {
+        take_interrupts();
+    }
+}
+
 void Machine::run_events_until(Time until) {
+    idle_watch_.forget();
     advancing_to_ = until;
     while (clock_.run_next_due(until)) {
         take_interrupts();
@@ -143,6 +228,7 @@ void Machine::wait_for_event() {
     if (!clock_.has_event()) {
         throw Stalled();
     }
+    idle_watch_.forget();
     advancing_to_ = clock_.next_event_time();
     clock_.run_next_due(advancing_to_);
     take_interrupts();
@@ -158,6 +244,7 @@ void Machine::take_interrupts() {
 // routine in the vector runs, and its return restores the flags. The
 // BIOS's own routine only acknowledges the controllers.
 void Machine::serve_interrupt(std::uint8_t vector) {
+    idle_watch_.forget();
     const FarPtr address{memory_.read_word(0, static_cast<std::uint16_t>(vector * 4)),
                          memory_.read_word(0, static_cast<std::uint16_t>(vector * 4 + 2))};
     const bool saved_flag = interrupt_flag_;
@@ -176,12 +263,15 @@ void Machine::serve_interrupt(std::uint8_t vector) {
 // The interface's interrupt clock runs from power-on; each tick asks for
 // IRQ 13 while the interface's interrupt is on.
 void Machine::schedule_mouse_tick() {
-    clock_.schedule(clock_.now() + bus_mouse_.tick_period(), [this] {
-        if (bus_mouse_.interrupt_enabled()) {
-            pic_.raise(13);
-        }
-        schedule_mouse_tick();
-    });
+    clock_.set_tick(clock_.now() + bus_mouse_.tick_period(), &Machine::mouse_tick, this);
+}
+
+void Machine::mouse_tick(void* context) {
+    auto& machine = *static_cast<Machine*>(context);
+    if (machine.bus_mouse_.interrupt_enabled()) {
+        machine.pic_.raise(13);
+    }
+    machine.schedule_mouse_tick();
 }
 
 } // namespace pc98

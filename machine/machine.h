@@ -11,6 +11,7 @@
 #include "machine/display.h"
 #include "machine/dos.h"
 #include "machine/font_rom_layout.h"
+#include "machine/idle_watch.h"
 #include "machine/keyboard.h"
 #include "machine/memory.h"
 #include "machine/palette.h"
@@ -39,9 +40,17 @@ inline constexpr std::uint16_t PROGRAM_PSP_SEGMENT = 0x1000;
 inline constexpr std::uint16_t PROGRAM_CODE_SEGMENT = 0x1010;
 inline constexpr std::uint16_t PROGRAM_DATA_SEGMENT = 0x1810;
 
+// Whether machines skip the idle turns of the program's wait loops unless
+// told otherwise: yes, unless the environment sets MOJISTAMP_NO_IDLE_SKIP,
+// so that any run and any test can be made both ways and compared.
+bool idle_skipping_by_default();
+
 struct MachineConfig {
     FontRom font_rom;          // FONT_ROM_SIZE bytes, or empty for a blank ROM
     bool mouse_present = true; // the bus-mouse interface is fitted
+    // Let the turns of a wait loop that end before the next event pass at
+    // once (see idle_watch.h).
+    bool idle_skipping = idle_skipping_by_default();
 };
 
 // Thrown through the running program to end the run at once: the power
@@ -88,39 +97,47 @@ public:
 
     // ---- The processor's side, reached through the pc98 door ----
     std::uint8_t in(std::uint16_t port) {
+        idle_watch_.forget();
         const std::uint8_t value = handlers_[port_handler_[port]].read(*this, port);
-        if (port_log_) {
-            port_log_->push_back({port, value, false});
+        if (port_log_) [[unlikely]] {
+            log_port({port, value, false});
         }
-        spend(PORT_ACCESS_TIME);
+        pass(PORT_ACCESS_TIME);
         return value;
     }
     void out(std::uint16_t port, std::uint8_t value) {
-        if (port_log_) {
-            port_log_->push_back({port, value, true});
+        idle_watch_.forget();
+        if (port_log_) [[unlikely]] {
+            log_port({port, value, true});
         }
         handlers_[port_handler_[port]].write(*this, port, value);
-        spend(PORT_ACCESS_TIME);
+        pass(PORT_ACCESS_TIME);
     }
-    void set_interrupt_flag(bool on);
+    void set_interrupt_flag(bool on) {
+        interrupt_flag_ = on;
+        if (on && pic_.has_request()) {
+            take_interrupts();
+        }
+    }
     bool interrupt_flag() const { return interrupt_flag_; }
     void software_interrupt(std::uint8_t number, Regs& regs);
     FarPtr far_address(Routine routine);
     Routine routine_at(FarPtr address) const;
 
-    // Machine time passes: the events due meanwhile run in order and, while
-    // the interrupt flag is set, pending interrupts are taken after each.
-    // Most calls find no event due and no interrupt asked for; they stay
-    // inline.
+    // Machine time passes in a machine call other than a poll: the events
+    // due meanwhile run in order and, while the interrupt flag is set,
+    // pending interrupts are taken after each.
     void spend(Time duration) {
-        const Time until = clock_.now() + duration;
-        if (clock_.due_by(until)) {
-            run_events_until(until);
-        }
-        clock_.advance_to(until);
-        if (interrupt_flag_ && pic_.has_request()) {
-            take_interrupts();
-        }
+        idle_watch_.forget();
+        pass(duration);
+    }
+    // The program wrote memory, or a host fed input: a wait loop's turns
+    // may go differently from here on.
+    void note_change() { idle_watch_.forget(); }
+    // Called when the machine is about to let the idle turns of a wait loop
+    // pass at once, from `now` to `until`; the host may feed input.
+    void set_idle_hook(std::function<void(Time now, Time until)> hook) {
+        idle_hook_ = std::move(hook);
     }
     // Idle until the next event has run (a wait for input); Stalled when
     // there is none.
@@ -168,10 +185,30 @@ private:
     void connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write);
     void reset_vectors();
     void reset_bios_data();
+    // Most calls find no event due and no interrupt asked for; they stay
+    // inline.
+    // Inlined by force: every port access ends here, and an interrupt
+    // service makes two dozen of them.
+    [[gnu::always_inline]] void pass(Time duration) {
+        const Time until = clock_.now() + duration;
+        if (clock_.due_by(until) || (interrupt_flag_ && pic_.has_request())) {
+            pass_with_events(until);
+        } else {
+            clock_.advance_to(until);
+        }
+    }
+    void pass_with_events(Time until);
+    // Out of line: only tests trace ports, and the inlined push would cost
+    // every access its registers.
+    [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
+    void finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost);
+    void skip_idle_turns();
+    Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
     void take_interrupts();
     void serve_interrupt(std::uint8_t vector);
     void schedule_mouse_tick();
+    static void mouse_tick(void* context);
 
     MachineConfig config_;
     Memory memory_;
@@ -188,10 +225,14 @@ private:
 
     bool interrupt_flag_ = true;
     std::vector<Routine> routines_;
-    std::vector<PortHandler> handlers_;
+    static constexpr std::size_t MAX_HANDLERS = 16;
+    std::array<PortHandler, MAX_HANDLERS> handlers_{};
+    std::size_t handler_count_ = 0;
     std::array<std::uint8_t, 0x10000> port_handler_{}; // index into handlers_, 0: empty bus
     std::vector<PortAccess>* port_log_ = nullptr;
     Time advancing_to_ = 0;
+    IdleWatch idle_watch_;
+    std::function<void(Time, Time)> idle_hook_;
     std::function<void()> bell_;
 };
 

@@ -1,15 +1,14 @@
 #include "machine/pic.h"
 
+#include <bit>
+
 namespace pc98 {
 namespace {
 
+// The input of highest priority (the lowest number) among `bits`, 8 for
+// none.
 int highest(std::uint8_t bits) {
-    for (int line = 0; line < 8; ++line) {
-        if (bits & (1u << line)) {
-            return line;
-        }
-    }
-    return 8;
+    return std::countr_zero(static_cast<unsigned>(bits) | 0x100u);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ public:
 
     // IRQ 0..15; 8..15 go to the slave.
     void raise(int irq);
-    bool has_request() const {
+    [[gnu::always_inline]] bool has_request() const {
         // Most calls find nothing asked for: answer those without the
         // priority resolution.
         if (!(master_.state().request & ~master_.state().mask) &&

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds the command and runs the demo session headless on the
-# built-in picture; the picture with its stamps is written to demo.png. The
-# build says nothing unless it fails.
+# Sets up, builds the command and runs the demo session on the built-in
+# picture; the picture with its stamps is written to demo.png. With a
+# display the demo plays in the window in real time, to be watched; without
+# one it runs headless. The build says nothing unless it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,5 +14,9 @@ if ! { cmake --preset release && cmake --build --preset release --target mojista
     echo "demo: the build failed" >&2
     exit 1
 fi
-build/release/host/mojistamp --headless --script examples/demo.script --out demo.png
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    build/release/host/mojistamp --script examples/demo.script --out demo.png
+else
+    build/release/host/mojistamp --headless --script examples/demo.script --out demo.png
+fi
 echo "demo: wrote demo.png"

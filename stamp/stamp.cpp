@@ -105,9 +105,32 @@ void build_row(const GlyphBuffer& glyphs, std::uint16_t columns, int r, bool hal
 
 // Bytes 0..count-1 moved right by `shift` (1-8) bits as one bit string;
 // zeros enter at the left and the bits pushed out of the last byte are lost.
+// Eight row bytes as one word, the first byte highest, as the bits run.
+std::uint64_t load_word(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) {
+        word = word << 8 | bytes[i];
+    }
+    return word;
+}
+
+void store_word(std::uint8_t* bytes, std::uint64_t word) {
+    for (int i = 7; i >= 0; --i) {
+        bytes[i] = static_cast<std::uint8_t>(word);
+        word >>= 8;
+    }
+}
+
+// Eight bytes at a time from the end, the byte before each word shifting
+// into it; then the first few one by one.
 void shift_row_right(RowBuffer* row, int count, int shift) {
     std::uint8_t* bytes = row->bytes;
-    for (int j = count - 1; j > 0; --j) {
+    int j = count - 1;
+    for (; j - 8 >= 0; j -= 8) {
+        const std::uint64_t before = bytes[j - 8];
+        store_word(bytes + j - 7, load_word(bytes + j - 7) >> shift | before << (64 - shift));
+    }
+    for (; j > 0; --j) {
         bytes[j] = static_cast<std::uint8_t>((bytes[j] >> shift) | (bytes[j - 1] << (8 - shift)));
     }
     bytes[0] = static_cast<std::uint8_t>(bytes[0] >> shift);
@@ -118,7 +141,11 @@ void shift_row_right(RowBuffer* row, int count, int shift) {
 // pushed out of the blank last column.
 void shift_row_left_one(RowBuffer* row, int width) {
     std::uint8_t* bytes = row->bytes;
-    for (int j = 0; j < width; ++j) {
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+        store_word(bytes + j, load_word(bytes + j) << 1 | bytes[j + 8] >> 7);
+    }
+    for (; j < width; ++j) {
         bytes[j] = static_cast<std::uint8_t>((bytes[j] << 1) | (bytes[j + 1] >> 7));
     }
 }
@@ -146,6 +173,23 @@ void window_write(const PlaneWindow& window) {
     }
 }
 
+// Bytes first..end-1 of `row` into `plane`: set where the colour bit is 1,
+// cleared where it is 0. Eight bytes at a time as words, the rest one by one.
+void merge_bytes(std::uint8_t* plane, const std::uint8_t* row, int first, int end, bool set) {
+    int k = first;
+    for (; k + 8 <= end; k += 8) {
+        std::uint64_t p;
+        std::uint64_t r;
+        std::memcpy(&p, plane + k, 8);
+        std::memcpy(&r, row + k, 8);
+        p = set ? (p | r) : (p & ~r);
+        std::memcpy(plane + k, &p, 8);
+    }
+    for (; k < end; ++k) {
+        plane[k] = static_cast<std::uint8_t>(set ? (plane[k] | row[k]) : (plane[k] & ~row[k]));
+    }
+}
+
 // Merges row bytes 0..count-1 into plane row p from byte `column` on, in
 // colour c: where a row bit is set, each plane takes its colour bit. The
 // bytes are consecutive, so a row passing byte 79 goes on at the left of
@@ -162,16 +206,7 @@ void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int 
     const int base = offset - window->start;
     const auto colour = static_cast<std::uint16_t>(c);
     for (int q = 0; q < PLANE_COUNT; ++q) {
-        std::uint8_t* bytes = window->bytes[q];
-        if ((colour >> q) & 1) {
-            for (int k = first; k < end; ++k) {
-                bytes[base + k] = static_cast<std::uint8_t>(bytes[base + k] | row.bytes[k]);
-            }
-        } else {
-            for (int k = first; k < end; ++k) {
-                bytes[base + k] = static_cast<std::uint8_t>(bytes[base + k] & ~row.bytes[k]);
-            }
-        }
+        merge_bytes(window->bytes[q] + base, row.bytes, first, end, (colour >> q) & 1);
     }
 }
 

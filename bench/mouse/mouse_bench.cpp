@@ -1,6 +1,7 @@
-// One mouse interrupt with motion and the cursor shown, against the floor
-// of its work: copying the 4 x 48 bytes of the cursor field out of the
-// planes and back. The ratio of the two is the figure to watch.
+// One mouse interrupt with motion and the cursor shown, and one at rest,
+// against the floor of the moving one's work: copying the 4 x 48 bytes of
+// the cursor field out of the planes and back. The ratios are the figures
+// to watch.
 #include "machine/attach.h"
 #include "machine/host_door.h"
 #include "machine/machine.h"
@@ -61,6 +62,28 @@ void BM_InterruptWithMotionAndCursor(benchmark::State& state) {
     benchmark::DoNotOptimize(mouse_state.x);
 }
 BENCHMARK(BM_InterruptWithMotionAndCursor);
+
+// The tick of a machine at rest: the cursor shown, nothing moved, so the
+// interrupt reads the counts and buttons, finds nothing and acknowledges.
+// This is what every tick of a long idle wait costs.
+void BM_IdleTick(benchmark::State& state) {
+    pc98::Machine machine;
+    pc98::HostDoor door(machine);
+    pc98::Attach attach(machine);
+    mouse_load();
+    if (mouse_install() != 0) {
+        state.SkipWithError("no mouse");
+        return;
+    }
+    mouse_set_cursor_form(0, 0, ARROW_CURSOR);
+    mouse_show_cursor(1);
+    const pc98::Time tick = door.mouse_tick_period();
+    for (auto _ : state) {
+        door.pass_time(tick);
+    }
+    benchmark::DoNotOptimize(mouse_state.x);
+}
+BENCHMARK(BM_IdleTick);
 
 } // namespace
 

@@ -1,34 +1,84 @@
-// The demo session run headless, start to end, against building the font
-// ROM alone in the same run: every session builds its ROM first, so the
-// ratio tells what the session itself costs beyond that fixed start.
+// Whole headless sessions, each figure machine time per host CPU time
+// (the `machine_per_cpu` counter: machine seconds that pass in one CPU
+// second), measured as the command runs them: the built-in picture and
+// font ROM, the program under a script, the --out PNG at the end.
+//
+//   DemoSession        examples/demo.script: the panel, three stamps.
+//   LongIdle/1         through the option panel, 600 s waiting in the
+//                      editor, then an empty line;
+//                      idle skipping on. Real time is the baseline: the
+//                      goal is 30,000 times faster than real time.
+//   LongIdle/0         the same with idle skipping off, side by side.
 #include "driver/driver.h"
 #include "host/font_rom.h"
-#include "host/session.h"
+#include "host/picture.h"
+#include "host/script.h"
+#include "host/script_runner.h"
+#include "machine/host_door.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <sstream>
+#include <string>
 
 namespace {
 
-void BM_BuildFontRom(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(host::build_font_rom());
-    }
+// The option panel's three dialogs answered with OK (plain white text, no
+// shadow), leaving the program at its input line.
+constexpr const char* THROUGH_THE_PANEL =
+    "wait 500\nclick 376 184\nwait 300\nclick 376 184\nwait 400\n";
+
+std::string demo_script() {
+    std::ifstream file(DEMO_SCRIPT);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
-BENCHMARK(BM_BuildFontRom)->Unit(benchmark::kMillisecond);
+
+// One session start to end; returns the machine time it took.
+pc98::Time run_session(const host::Script& script, bool idle_skipping) {
+    pc98::MachineConfig config;
+    config.font_rom = host::builtin_font_rom();
+    config.idle_skipping = idle_skipping;
+    pc98::Machine machine(std::move(config));
+    pc98::HostDoor door(machine);
+    const host::Picture picture = host::default_picture();
+    host::install_picture(door, picture);
+    door.set_palette_keeper(picture.palette);
+    host::ScriptRunner runner(door, script, 60 * pc98::NS_PER_S);
+    runner.start();
+    door.run(program_load, program_main);
+    benchmark::DoNotOptimize(host::encode_picture_png(host::screen_picture(door)));
+    return door.now();
+}
+
+void report_machine_time(benchmark::State& state, pc98::Time total) {
+    state.counters["machine_per_cpu"] = benchmark::Counter(
+        static_cast<double>(total) / pc98::NS_PER_S, benchmark::Counter::kIsRate);
+}
 
 void BM_DemoSession(benchmark::State& state) {
-    host::Options options;
-    options.headless = true;
-    options.script = DEMO_SCRIPT;
+    const host::Script script = host::parse_script(demo_script(), "demo.script");
+    pc98::Time total = 0;
     for (auto _ : state) {
-        std::ostringstream out;
-        std::ostringstream err;
-        benchmark::DoNotOptimize(
-            host::run_headless(options, {program_load, program_main}, out, err));
+        total += run_session(script, true);
     }
+    report_machine_time(state, total);
 }
 BENCHMARK(BM_DemoSession)->Unit(benchmark::kMillisecond);
 
+void BM_LongIdle(benchmark::State& state) {
+    const host::Script script = host::parse_script(
+        std::string(THROUGH_THE_PANEL) + "wait 600000\nkey RETURN\n", "idle.script");
+    pc98::Time total = 0;
+    for (auto _ : state) {
+        total += run_session(script, state.range(0) != 0);
+    }
+    report_machine_time(state, total);
+}
+BENCHMARK(BM_LongIdle)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+BENCHMARK_MAIN();

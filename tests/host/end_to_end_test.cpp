@@ -158,6 +158,8 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
         {"--headless --script good.script --timeout -5", "mojistamp: --timeout"},
         {"--headless --script good.script --bogus", "mojistamp: "},
         {"--headless", "mojistamp: --headless requires --script FILE"},
+        {"--headless --script good.script --record R.script",
+         "mojistamp: --record records a session in the window; there is none headless"},
         {"--stamp 700,0,a", "mojistamp: --stamp: X must be 0 to 639, not \"700\""},
         {"--stamp 0,0,☃", "mojistamp: --stamp: the character \"☃\" has no Shift-JIS code"},
     };
@@ -256,14 +258,21 @@ TEST_F(EndToEnd, OutputsGoWhereTheUserPointsThem) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(EndToEnd, WithADisplayTheWindowIsNotBuiltYet) {
-    write("good.script", "wait 1\n");
-    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:99");
+TEST_F(EndToEnd, ARecordingThatCouldNotBeWrittenIsRefusedBeforeTheWindowOpens) {
+    const Outcome run = mojistamp("--record missing/R.script --out O.png", "DISPLAY=:4999");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(
-        run.err,
-        "mojistamp: the window is not built yet; run with --headless --script FILE or --stamp\n");
-    EXPECT_FALSE(fs::exists(dir / "O.png"));
+    EXPECT_EQ(run.err,
+              "mojistamp: missing/R.script: the folder does not exist or cannot be written\n");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(EndToEnd, AWindowThatCannotOpenFailsTheRunBeforeAnythingIsWritten) {
+    write("good.script", "wait 1\n");
+    // A display named, but no X server there.
+    const Outcome run = mojistamp("--script good.script --out O.png", "DISPLAY=:4999");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("mojistamp: cannot open a window: ", 0), 0u) << run.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"good.script"});
 }
 
 TEST_F(EndToEnd, AProgramStillRunningAfterTheTimeoutIsExit3WithTheOutputsWritten) {
@@ -313,6 +322,42 @@ TEST_F(EndToEnd, TheSameRunTwiceWritesTheSameFiles) {
             first = contents;
         } else {
             EXPECT_EQ(contents, first);
+        }
+    }
+}
+
+// Skipping the idle turns of the program's wait loops changes nothing a
+// run leaves: the demo session and a session of long waits, key repeats and
+// screenshots at odd times (the cursor's and the text's blinking show the
+// machine time) write the same bytes with it on and off.
+TEST_F(EndToEnd, IdleSkippingChangesNoByteARunWrites) {
+    std::ifstream demo(MOJISTAMP_SOURCE_DIR "/examples/demo.script");
+    write("demo.script", std::string(std::istreambuf_iterator<char>(demo), {}));
+    write("waits.script", "wait 7321\nscreenshot a.png\ndown RIGHT\nwait 1234\nup RIGHT\n"
+                          "type \"ab\"\nwait 99999\nscreenshot b.png\nmotion 3 -2\nwait 17\n"
+                          "screenshot c.png\nkey RETURN\nwait 2500\ndump-text text.bin\n");
+    const std::string outputs = " --out O.png --dump-planes D.bin --dump-palette L.bin";
+    for (const char* script : {"demo.script", "waits.script"}) {
+        std::vector<Bytes> first;
+        for (const char* environment : {"", "MOJISTAMP_NO_IDLE_SKIP=1"}) {
+            const Outcome run = mojistamp(
+                std::string("--headless --timeout 3000 --script ") + script + outputs, environment);
+            std::vector<Bytes> contents = {Bytes(run.out.begin(), run.out.end()),
+                                           Bytes(run.err.begin(), run.err.end()),
+                                           {static_cast<std::uint8_t>(run.status)}};
+            for (const std::string& name : files()) {
+                if (name.ends_with(".png") || name.ends_with(".bin")) {
+                    contents.push_back(fixtures::read_file((dir / name).string()));
+                    contents.push_back(Bytes(name.begin(), name.end()));
+                    fs::remove(dir / name);
+                }
+            }
+            if (first.empty()) {
+                first = contents;
+                EXPECT_GT(first.size(), 8u) << script;
+            } else {
+                EXPECT_EQ(contents, first) << script;
+            }
         }
     }
 }
@@ -557,7 +602,7 @@ void stamp_model(Bytes& planes, const std::vector<PixelRow>& rows, int x, int y,
 }
 
 TEST_F(EndToEnd, StampLeavesThePixelsTheFontRomAndTheStyleGive) {
-    const pc98::FontRom rom = host::build_font_rom();
+    const pc98::FontRom rom = host::builtin_font_rom();
     struct Case {
         const char* options;
         ModelStyle style;

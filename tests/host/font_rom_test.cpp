@@ -9,9 +9,9 @@
 
 namespace {
 
-// Built once: every test reads the same image.
+// Copied once: every test reads the same image.
 const pc98::FontRom& rom() {
-    static const pc98::FontRom image = host::build_font_rom();
+    static const pc98::FontRom image = host::builtin_font_rom();
     return image;
 }
 

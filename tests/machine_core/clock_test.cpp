@@ -35,6 +35,24 @@ TEST(Clock, AnEventInThePastRunsNow) {
     EXPECT_EQ(clock.next_event_time(), 100);
 }
 
+// The fixed slot stands in the queue's order by the time it was set, as a
+// scheduled event would: before an event at its time queued after it,
+// after one queued before it.
+TEST(Clock, TheTickSlotKeepsTheOrderOfInsertion) {
+    pc98::Clock clock;
+    std::vector<int> order;
+    clock.schedule(10, [&] { order.push_back(1); });
+    auto* log = &order;
+    clock.set_tick(
+        10, [](void* context) { static_cast<std::vector<int>*>(context)->push_back(2); }, log);
+    clock.schedule(10, [&] { order.push_back(3); });
+    clock.schedule(5, [&] { order.push_back(0); });
+    while (clock.run_next_due(100)) {
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(clock.has_event());
+}
+
 TEST(Clock, ACancelledEventNeverRunsAndTheOthersKeepTheirOrder) {
     pc98::Clock clock;
     std::vector<int> order;

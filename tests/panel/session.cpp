@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint16_t PLANE_SEGMENTS[4] = {0xA800, 0xB000, 0xB800, 0xE000};
 
 const pc98::FontRom& font_rom() {
-    static const pc98::FontRom rom = host::build_font_rom();
+    static const pc98::FontRom rom = host::builtin_font_rom();
     return rom;
 }
 

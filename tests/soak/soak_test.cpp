@@ -42,7 +42,7 @@ std::string describe(const host::Script& script) {
 }
 
 TEST(Soak, RandomSessionsLeaveThePictureThePaletteAndDosAsTheyFoundThem) {
-    const pc98::FontRom rom = host::build_font_rom();
+    const pc98::FontRom rom = host::builtin_font_rom();
     pc98::Machine fresh;
     const std::vector<std::uint8_t> dos_before = session_gen::dos_state(fresh);
     const char* seed = std::getenv("MOJISTAMP_SOAK_SEED");

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Every figure of bench/README.md in one run: each benchmark against its
+# baseline from the same run, printed as the ratios the goals name, then the
+# batch run against ImageMagick (bench/batch.sh).
+#
+#   bench/figures.sh [BUILD_DIR]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+
+# CPU time in ns of each benchmark of one binary, as "name time" lines.
+cpu_times() {
+    "$build/bench/$1/bench_$1" --benchmark_format=csv 2> /dev/null |
+        awk -F, 'NR > 1 { gsub(/"/, "", $1); print $1, $4 }'
+}
+
+# Machine seconds per CPU second of the session benchmarks.
+machine_rates() {
+    "$build/bench/session/bench_session" --benchmark_format=csv 2> /dev/null |
+        awk -F, 'NR == 1 { gsub(/"/, ""); for (i = 1; i <= NF; ++i) if ($i == "machine_per_cpu") c = i }
+                 NR > 1 { gsub(/"/, "", $1); print $1, $c, $4 }'
+}
+
+screen=$(cpu_times screen)
+stamp=$(cpu_times stamp)
+mouse=$(cpu_times mouse)
+sessions=$(machine_rates)
+
+get() { awk -v n="$2" '$1 == n { print $2 }' <<< "$1"; }
+
+awk -v frame0="$(get "$screen" BM_ComposeFrame/0)" -v frame3="$(get "$screen" BM_ComposeFrame/3)" \
+    -v frame25="$(get "$screen" BM_ComposeFrame/25)" -v copy="$(get "$screen" BM_CopyFrame)" \
+    -v stamp="$(get "$stamp" BM_Stamp60Kanji)" -v collect="$(get "$stamp" BM_CollectGlyphsOfTheStamp)" \
+    -v bytes="$(get "$stamp" BM_CopyPlaneBytesOfTheStamp)" \
+    -v moving="$(get "$mouse" BM_InterruptWithMotionAndCursor)" -v rest="$(get "$mouse" BM_IdleTick)" \
+    -v field="$(get "$mouse" BM_CopyCursorField)" \
+    -v demo="$(get "$sessions" BM_DemoSession)" -v idle="$(get "$sessions" BM_LongIdle/1)" \
+    -v busy="$(get "$sessions" BM_LongIdle/0)" 'BEGIN {
+    printf "frame composed / memcpy of the frame:  %.1f x (no text), %.1f x (3 text rows), %.1f x (25 rows)\n",
+        frame0 / copy, frame3 / copy, frame25 / copy
+    printf "60-kanji stamp, renderer'\''s share / copying its bytes:  %.1f x  (stamp %.1f us, of it glyph ports %.1f us)\n",
+        (stamp - collect) / bytes, stamp / 1000, collect / 1000
+    printf "mouse tick with motion and cursor / copying the cursor field:  %.1f x  (%.0f ns)\n", moving / field, moving
+    printf "mouse tick at rest:  %.0f ns\n", rest
+    printf "demo session:  %.0f x real time\n", demo
+    printf "600 s idle in the editor:  %.0f x real time with idle skipping, %.0f x without\n", idle, busy
+}'
+"$root/bench/batch.sh" "$build"

@@ -1,0 +1,46 @@
+// What every display refresh costs the window while nothing on the screen
+// changes: the check that skips composing, against the baseline of copying
+// the bytes it compares once.
+#include "host/picture.h"
+#include "host/screen_watch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The planes, the two halves of text VRAM and the palette.
+constexpr std::size_t WATCHED_BYTES = 4 * pc98::PLANE_BYTES + 2 * pc98::TEXT_VRAM_BYTES + 48;
+
+// The built-in picture on the graphics screen and DOS's prompt on the text
+// screen, as the window shows them when the program starts.
+struct Screen {
+    Screen() : door(machine) { host::install_picture(door, host::default_picture()); }
+    pc98::Machine machine;
+    pc98::HostDoor door;
+};
+
+void BM_UnchangedScreenCheck(benchmark::State& state) {
+    Screen screen;
+    host::ScreenWatch watch;
+    watch.take(screen.door);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(watch.changed(screen.door));
+    }
+}
+BENCHMARK(BM_UnchangedScreenCheck);
+
+void BM_CopyWatchedBytes(benchmark::State& state) {
+    const std::vector<std::uint8_t> from(WATCHED_BYTES, 0x5A);
+    std::vector<std::uint8_t> to(WATCHED_BYTES);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), WATCHED_BYTES);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyWatchedBytes);
+
+} // namespace

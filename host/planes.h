@@ -1,0 +1,48 @@
+// The graphics planes read as pixels: pixel index bit k is plane k's bit,
+// the leftmost pixel of a byte in its bit 7. Eight pixels go at a time,
+// through a table, for the screen and the `--out` picture alike.
+#pragma once
+
+#include "machine/host_door.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace host {
+
+inline constexpr int PLANE_ROW_BYTES = 80;
+
+// A plane byte spread to eight bytes of 0 or 1 in memory order, the
+// leftmost pixel first. Shifting a spread word left by k moves every byte's
+// bit into bit k of the same byte, so four of them OR into eight indices.
+inline constexpr std::array<std::uint64_t, 256> PLANE_SPREAD = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        std::array<std::uint8_t, 8> pixels{};
+        for (int bit = 0; bit < 8; ++bit) {
+            pixels[static_cast<std::size_t>(bit)] = (value >> (7 - bit)) & 1;
+        }
+        table[value] = std::bit_cast<std::uint64_t>(pixels);
+    }
+    return table;
+}();
+
+// Eight pixels' indices from the four plane bytes that hold them, one byte
+// a pixel in memory order, the leftmost first.
+inline std::uint64_t eight_indices(std::uint8_t plane0, std::uint8_t plane1, std::uint8_t plane2,
+                                   std::uint8_t plane3) {
+    return PLANE_SPREAD[plane0] | PLANE_SPREAD[plane1] << 1 | PLANE_SPREAD[plane2] << 2 |
+           PLANE_SPREAD[plane3] << 3;
+}
+
+// The first byte of plane k's row `row`.
+const std::uint8_t* plane_row(const pc98::HostDoor& door, int plane, int row);
+
+// The colour indices of `rows` screen rows from `first_row` on, 640 a row,
+// from the first `planes` planes (3 in 8-colour mode, 4 in 16); the other
+// bits are 0.
+void plane_indices(const pc98::HostDoor& door, int planes, int first_row, int rows,
+                   std::uint8_t* indices);
+
+} // namespace host

@@ -1,0 +1,64 @@
+#include "machine/idle_watch.h"
+
+namespace pc98 {
+namespace {
+
+bool same_poll(const IdleWatch::Poll& a, const IdleWatch::Poll& b) {
+    const Regs& r = a.regs;
+    const Regs& s = b.regs;
+    return a.number == b.number && a.interrupt_flag == b.interrupt_flag && r.ax == s.ax &&
+           r.bx == s.bx && r.cx == s.cx && r.dx == s.dx && r.si == s.si && r.di == s.di &&
+           r.ds == s.ds && r.es == s.es && r.flags == s.flags;
+}
+
+} // namespace
+
+IdleWatch::Mark IdleWatch::begin(const Poll& poll) {
+    if (seen_epoch_ != epoch_ || count_ == static_cast<int>(polls_.size())) {
+        // Something came between, or the polls run longer than any loop the
+        // watch can find: start again from here.
+        count_ = 0;
+        seen_epoch_ = ++epoch_;
+    }
+    polls_[static_cast<std::size_t>(count_)] = poll;
+    return {epoch_, count_++};
+}
+
+void IdleWatch::end(Mark mark, const Poll& poll, Time end) {
+    if (mark.epoch != epoch_) {
+        seen_epoch_ = ++epoch_;
+        polls_[0] = poll;
+        mark.index = 0;
+        count_ = 1;
+    }
+    ends_[static_cast<std::size_t>(mark.index)] = end;
+}
+
+Time IdleWatch::turn_length() const {
+    if (seen_epoch_ != epoch_) {
+        return 0;
+    }
+    for (int turn = 1; 2 * turn <= count_; ++turn) {
+        bool repeats = true;
+        for (int i = count_ - turn; i < count_ && repeats; ++i) {
+            repeats = same_poll(polls_[static_cast<std::size_t>(i)],
+                                polls_[static_cast<std::size_t>(i - turn)]);
+        }
+        if (repeats) {
+            return ends_[static_cast<std::size_t>(count_ - 1)] -
+                   ends_[static_cast<std::size_t>(count_ - 1 - turn)];
+        }
+    }
+    return 0;
+}
+
+void IdleWatch::shift(Time by) {
+    if (seen_epoch_ != epoch_) {
+        return;
+    }
+    for (int i = 0; i < count_; ++i) {
+        ends_[static_cast<std::size_t>(i)] += by;
+    }
+}
+
+} // namespace pc98

@@ -1,0 +1,171 @@
+// Idle skipping: a wait loop that polls for input with nothing else between
+// its polls sees its input at the very machine time it would without
+// skipping, and a loop that does anything else between polls is left to run
+// turn by turn.
+#include "machine/attach.h"
+#include "machine/host_door.h"
+#include "machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr pc98::Time KEY_AT = 3 * pc98::NS_PER_S + 12'345;
+
+// INT 21h AH = 06h, DL = FFh: true when a byte came.
+bool direct_input() {
+    pc98::Regs regs;
+    regs.set_ah(0x06);
+    regs.set_dl(0xFF);
+    pc98::int86(0x21, regs);
+    return !(regs.flags & pc98::FLAG_ZERO);
+}
+
+// INT 18h AH = 02h and AH = 04h group 0: the two reads of a key-sense loop.
+bool shift_or_escape() {
+    pc98::Regs shift;
+    shift.set_ah(0x02);
+    pc98::int86(0x18, shift);
+    pc98::Regs group;
+    group.set_ah(0x04);
+    pc98::int86(0x18, group);
+    return (shift.al() & 0x01) || (group.ah() & 0x01);
+}
+
+struct Loop {
+    pc98::Time ended_at = 0;        // when the poll that saw the input returned
+    int turns = 0;                  // turns of the loop the foreground ran
+    std::vector<std::uint8_t> seen; // what the loop read between polls, if anything
+};
+
+struct Rig {
+    explicit Rig(bool skipping) {
+        pc98::MachineConfig config;
+        config.idle_skipping = skipping;
+        machine = std::make_unique<pc98::Machine>(config);
+        door = std::make_unique<pc98::HostDoor>(*machine);
+    }
+    std::unique_ptr<pc98::Machine> machine;
+    std::unique_ptr<pc98::HostDoor> door;
+};
+
+// The foreground runs `turn` (between, then the poll) until the poll
+// reports input; the host enters it at KEY_AT through the door.
+Loop run_loop(bool skipping, const std::function<bool()>& poll,
+              const std::function<void(Loop&)>& between,
+              const std::function<void(pc98::HostDoor&)>& input) {
+    Rig rig(skipping);
+    pc98::HostDoor& door = *rig.door;
+    door.set_wait_hook([&door, &input](const pc98::WaitPoint&) { input(door); });
+    door.wake_at(KEY_AT);
+    pc98::Attach attach(*rig.machine);
+    Loop loop;
+    for (;;) {
+        ++loop.turns;
+        between(loop);
+        if (poll()) {
+            loop.ended_at = door.now();
+            return loop;
+        }
+    }
+}
+
+void nothing(Loop&) {}
+void type_a(pc98::HostDoor& door) {
+    door.put_code('a');
+}
+void press_escape(pc98::HostDoor& door) {
+    door.key_down(0x00);
+}
+
+TEST(IdleSkipping, AWaitLoopSeesItsInputAtTheSameTimeInFarFewerTurns) {
+    struct Case {
+        const char* name;
+        std::function<bool()> poll;
+        std::function<void(pc98::HostDoor&)> input;
+    };
+    const Case cases[] = {
+        {"DOS direct console input", direct_input, type_a},
+        {"the BIOS's shift state and a key group", shift_or_escape, press_escape},
+    };
+    for (const Case& c : cases) {
+        const Loop slow = run_loop(false, c.poll, nothing, c.input);
+        const Loop fast = run_loop(true, c.poll, nothing, c.input);
+        EXPECT_GT(slow.ended_at, KEY_AT) << c.name;
+        EXPECT_EQ(fast.ended_at, slow.ended_at) << c.name;
+        // Three machine seconds of polls turn by turn; a few turns at each
+        // mouse tick when skipped.
+        EXPECT_GT(slow.turns, 50'000) << c.name;
+        EXPECT_LT(fast.turns, slow.turns / 20) << c.name;
+    }
+}
+
+TEST(IdleSkipping, ALoopThatDoesMoreThanPollRunsTurnByTurn) {
+    struct Case {
+        const char* name;
+        std::function<void(Loop&)> between;
+    };
+    const Case cases[] = {
+        // The GDC status shows the vertical retrace, which changes with time.
+        {"reads a port", [](Loop& loop) { loop.seen.push_back(pc98::inportb(0xA0) & 0x20); }},
+        {"counts its turns in memory",
+         [](Loop& loop) {
+             pc98::pokew(pc98::data_segment(), 0, static_cast<std::uint16_t>(loop.turns));
+         }},
+        {"lets time pass", [](Loop&) { pc98::delay(1); }},
+    };
+    for (const Case& c : cases) {
+        const Loop slow = run_loop(false, direct_input, c.between, type_a);
+        const Loop fast = run_loop(true, direct_input, c.between, type_a);
+        EXPECT_EQ(fast.turns, slow.turns) << c.name;
+        EXPECT_EQ(fast.ended_at, slow.ended_at) << c.name;
+        EXPECT_EQ(fast.seen, slow.seen) << c.name;
+    }
+}
+
+// A host that listens to idle points hears each skip before it happens, and
+// input it feeds there is seen by the very next poll.
+TEST(IdleSkipping, AHostHearsIdlePointsAndCanFeedInputThere) {
+    Rig rig(true);
+    pc98::HostDoor& door = *rig.door;
+    std::vector<pc98::WaitPoint> points;
+    door.set_wait_hook(
+        [&](const pc98::WaitPoint& point) {
+            points.push_back(point);
+            if (point.idle && point.now >= pc98::NS_PER_S) {
+                door.put_code('a');
+            }
+        },
+        true);
+    pc98::Attach attach(*rig.machine);
+    while (!direct_input()) {
+    }
+    ASSERT_FALSE(points.empty());
+    const pc98::WaitPoint& last = points.back();
+    EXPECT_TRUE(last.idle);
+    EXPECT_GE(last.now, pc98::NS_PER_S);
+    EXPECT_GT(last.until, last.now);
+    // The key was taken by the poll after the one at which it was fed.
+    EXPECT_EQ(door.now(), last.now + pc98::DOS_CALL_TIME);
+    for (const pc98::WaitPoint& point : points) {
+        EXPECT_TRUE(point.idle);
+    }
+}
+
+TEST(IdleSkipping, TheSwitchTurnsItOff) {
+    Rig rig(false);
+    int idle_points = 0;
+    rig.door->set_wait_hook([&](const pc98::WaitPoint& point) { idle_points += point.idle; }, true);
+    pc98::Attach attach(*rig.machine);
+    for (int i = 0; i < 1000; ++i) {
+        direct_input();
+    }
+    EXPECT_EQ(idle_points, 0);
+    EXPECT_EQ(rig.door->now(), 1000 * pc98::DOS_CALL_TIME);
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+// The window under a real X server: a script played in it, a person's keys
+// and mouse through XTest, the pacing to the wall clock, and closing it.
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The style chosen on the option panel (OK three times), then a stamp at
+// (40, 40) and the empty line that ends the run.
+constexpr const char* STYLE_CLICKS = "wait 500\n"
+                                     "click 376 184\nwait 300\n"
+                                     "click 376 184\nwait 300\n"
+                                     "click 376 184\nwait 300\n";
+
+// "WIDTHxHEIGHT" from a PNG's header, empty when it is no PNG.
+std::string png_size(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        return "";
+    }
+    const auto number = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = value << 8 | static_cast<unsigned char>(png[at + i]);
+        }
+        return std::to_string(value);
+    };
+    return number(16) + "x" + number(20);
+}
+
+class Window : public ::testing::Test {
+protected:
+    Window() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) /
+              ("mojistamp_window_" + std::to_string(::getpid()) + "_" + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Window() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string file(const std::string& name) const { return xtest::read_text(path(name)); }
+
+    // The command in `dir`: in the window on this test's X server, or
+    // headless (no display at all).
+    std::string command(const std::string& arguments, bool window) const {
+        const std::string environment =
+            window ? "env " + x.environment() : std::string("env -u DISPLAY -u WAYLAND_DISPLAY");
+        return "cd '" + dir.string() + "' && exec " + environment + " '" + MOJISTAMP_BINARY + "' " +
+               arguments + " > stdout.txt 2> stderr.txt";
+    }
+    int headless(const std::string& arguments) {
+        const int raw = std::system(command("--headless " + arguments, false).c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    // The window's id once it is on the screen.
+    std::string await_window() const {
+        std::string id = x.xdotool("search --sync --name '^mojistamp'");
+        return id.substr(0, id.find('\n'));
+    }
+
+    xtest::XServer x;
+    fs::path dir;
+};
+
+TEST_F(Window, AScriptPlayedInTheWindowLeavesWhatItLeavesHeadless) {
+    xtest::write_text(path("S.script"), std::string(STYLE_CLICKS) +
+                                            "move 40 40\ntype \"Hi ﾓｼﾞ字\"\nkey RETURN\n"
+                                            "wait 300\nkey RETURN\n");
+    const std::string outputs = "--out O.png --dump-planes P.bin --dump-text T.bin";
+    xtest::Process window(command("--script S.script " + outputs, true));
+    ASSERT_EQ(window.wait(60s), 0) << file("stderr.txt");
+    const std::string window_out = file("stdout.txt");
+    for (const char* name : {"O.png", "P.bin", "T.bin"}) {
+        fs::rename(dir / name, dir / ("window-" + std::string(name)));
+    }
+    ASSERT_EQ(headless("--script S.script " + outputs), 0) << file("stderr.txt");
+    EXPECT_EQ(file("stdout.txt"), window_out);
+    for (const char* name : {"O.png", "P.bin", "T.bin"}) {
+        EXPECT_EQ(file(name), file("window-" + std::string(name))) << name;
+    }
+}
+
+// Loose bounds: the window must be paced, not measured. The two screenshots
+// are written 4.5 s of machine time apart, so start-up and exit (slow in a
+// sanitizer build) stay out of the measure.
+TEST_F(Window, MachineTimeKeepsToTheWallClock) {
+    xtest::write_text(path("S.script"),
+                      "wait 200\nscreenshot a.png\nwait 4500\nscreenshot b.png\nexpect-ended\n");
+    xtest::Process window(command("--script S.script", true));
+    EXPECT_EQ(window.wait(60s), 3) << file("stderr.txt");
+    const double seconds = std::chrono::duration<double>(fs::last_write_time(dir / "b.png") -
+                                                         fs::last_write_time(dir / "a.png"))
+                               .count();
+    EXPECT_GT(seconds, 4.5 * 0.75);
+    EXPECT_LT(seconds, 4.5 * 1.25);
+}
+
+// What a person does at the window, through the X server's own input:
+// the mouse taken with a click; yellow, then OK on the three panels; the
+// pointer to (40, 40), 80 host pixels at scale 2; a word typed and Return,
+// then the empty line. The stamp is where a script would put it, and the
+// recording replays the same run headless byte for byte.
+TEST_F(Window, APersonStampsWhereThePointerStandsAndTheRecordingReplaysIt) {
+    const std::string outputs = "--out O.png --dump-planes P.bin";
+    xtest::Process window(command("--scale 2 --record R.script " + outputs, true));
+    const std::string id = await_window();
+    xtest::pause_ms(500);
+    // F12 lets the mouse go; a click in the window takes it again and is
+    // the window's own, not the program's.
+    x.xdotool("key F12");
+    x.xdotool("mousemove --window " + id + " 300 300");
+    xtest::pause_ms(100);
+    x.xdotool("click 1");
+    xtest::pause_ms(300);
+    const auto to = [&](int dx, int dy) {
+        x.xdotool("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+        xtest::pause_ms(200);
+    };
+    const auto click = [&] {
+        x.xdotool("mousedown 1");
+        xtest::pause_ms(100);
+        x.xdotool("mouseup 1");
+        xtest::pause_ms(300);
+    };
+    to(-2000, -2000);
+    to(752, 400); // the sun's yellow
+    click();
+    to(0, -32); // OK, and OK on the next two panels
+    click();
+    click();
+    click();
+    to(-2000, -2000);
+    to(41, 80); // two odd halves: the remainder is carried
+    to(39, 0);
+    x.xdotool("type --delay 120 'Hi'");
+    x.xdotool("key Return");
+    xtest::pause_ms(500);
+    x.xdotool("key Return");
+    ASSERT_EQ(window.wait(30s), 0) << file("stderr.txt");
+    const std::string recording = file("R.script");
+    const std::string window_picture = file("O.png");
+    const std::string window_planes = file("P.bin");
+
+    ASSERT_EQ(headless("--script R.script " + outputs), 0) << file("stderr.txt");
+    EXPECT_EQ(file("O.png"), window_picture);
+    EXPECT_EQ(file("P.bin"), window_planes);
+
+    xtest::write_text(path("S.script"),
+                      "wait 500\nclick 376 200\nclick 376 184\nwait 300\nclick\nwait 300\nclick\n"
+                      "wait 300\n"
+                      "move 40 40\ntype \"Hi\"\nkey RETURN\nwait 300\nkey RETURN\n");
+    ASSERT_EQ(headless("--script S.script " + outputs), 0) << file("stderr.txt");
+    EXPECT_EQ(file("P.bin"), window_planes) << "the stamp is not where the pointer stood";
+
+    // The recording played in the window and recorded again is the same.
+    xtest::Process replay(command("--script R.script --record again.script", true));
+    ASSERT_EQ(replay.wait(60s), 0) << file("stderr.txt");
+    EXPECT_EQ(file("again.script"), recording);
+}
+
+// The script chooses the style and places the pointer; the person types
+// when it is done. --timeout belongs to headless runs: the window waits.
+TEST_F(Window, WhenTheScriptIsDoneThePersonCarriesOn) {
+    xtest::write_text(path("S.script"), std::string(STYLE_CLICKS) + "move 40 40\n");
+    xtest::Process window(command("--script S.script --timeout 100 --dump-planes P.bin", true));
+    await_window();
+    xtest::pause_ms(3500); // the script's 1.6 s, and time to spare
+    x.xdotool("type --delay 120 'Hi'");
+    x.xdotool("key Return");
+    xtest::pause_ms(500);
+    x.xdotool("key Return");
+    ASSERT_EQ(window.wait(30s), 0) << file("stderr.txt");
+    const std::string window_planes = file("P.bin");
+
+    xtest::write_text(path("S.script"), std::string(STYLE_CLICKS) +
+                                            "move 40 40\ntype \"Hi\"\nkey RETURN\nwait 300\n"
+                                            "key RETURN\n");
+    ASSERT_EQ(headless("--script S.script --dump-planes P.bin"), 0) << file("stderr.txt");
+    EXPECT_EQ(file("P.bin"), window_planes);
+}
+
+// SDL turns a termination signal into the same request as the window's
+// close button: the run ends like a power-off, the outputs are written.
+// The screenshot key leaves the screen as shown in the current folder.
+TEST_F(Window, ClosingTheWindowIsAPowerOffAndTheScreenshotKeyWritesAPng) {
+    xtest::Process window(command("--out O.png", true));
+    await_window();
+    xtest::pause_ms(800);
+    x.xdotool("key Print");
+    xtest::pause_ms(300);
+    ::kill(window.pid(), SIGTERM);
+    EXPECT_EQ(window.wait(30s), 3);
+    const std::string err = file("stderr.txt");
+    EXPECT_NE(err.find("mojistamp: the window was closed; the program did not end by itself\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(png_size(file("O.png")), "640x400");
+
+    std::vector<std::string> shots;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("mojistamp-", 0) == 0) {
+            shots.push_back(name);
+        }
+    }
+    ASSERT_EQ(shots.size(), 1u) << err;
+    EXPECT_NE(err.find("mojistamp: screenshot written to " + shots[0] + "\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(png_size(file(shots[0])), "640x400");
+}
+
+} // namespace
