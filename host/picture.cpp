@@ -47,14 +47,19 @@ int nearest_source(int target, int count, int size) {
     return static_cast<int>((2L * target + 1) * size / (2L * count));
 }
 
-// Nearest-neighbour: every pixel keeps a colour that is in the image.
+// Nearest-neighbour: every pixel keeps a colour that is in the image. The
+// source column of each screen column is worked out once, not once a pixel.
 template <typename Pixel>
 void place_nearest(const Image& image, const Fit& fit, Picture& picture, Pixel index_of) {
+    std::vector<int> source_column(static_cast<std::size_t>(fit.width));
+    for (int x = 0; x < fit.width; ++x) {
+        source_column[static_cast<std::size_t>(x)] = nearest_source(x, fit.width, image.width);
+    }
     for (int y = 0; y < fit.height; ++y) {
         const int sy = nearest_source(y, fit.height, image.height);
         for (int x = 0; x < fit.width; ++x) {
-            const int sx = nearest_source(x, fit.width, image.width);
-            const std::size_t source = static_cast<std::size_t>(sy) * image.width + sx;
+            const std::size_t source = static_cast<std::size_t>(sy) * image.width +
+                                       source_column[static_cast<std::size_t>(x)];
             picture.indices[static_cast<std::size_t>(fit.top + y) * SCREEN_WIDTH + fit.left + x] =
                 index_of(source);
         }
