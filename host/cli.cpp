@@ -143,11 +143,14 @@ struct OptionEntry {
 const std::vector<OptionEntry>& option_table() {
     static const std::vector<OptionEntry> table = {
         {{"--picture", "FILE",
-          "the picture on the graphics screen when the program starts: PNG, JPEG, BMP or GIF; "
-          "another size is fitted to 640 x 400. Default: a built-in picture"},
+          "the picture on the graphics screen when the program starts: PNG, JPEG, BMP, GIF, "
+          "TIFF, WebP, TGA or PCX, up to 100 million pixels; - reads standard input; another "
+          "size is fitted to 640 x 400. Default: a built-in picture"},
          [](Options& o, const Given& g) { o.picture = g.value; }},
         {{"--out", "FILE",
-          "when the run ends, write the graphics screen as a 640 x 400 4-bit indexed PNG"},
+          "when the run ends, write the graphics screen as a 640 x 400 4-bit indexed PNG: a "
+          "name ending in .png (through a link, to its target), a device or a pipe, or - for "
+          "standard output; its folder must exist"},
          [](Options& o, const Given& g) { o.out = g.value; }},
         {{"--script", "FILE", "drive the keyboard and mouse from this script (commands below)"},
          [](Options& o, const Given& g) { o.script = g.value; }},

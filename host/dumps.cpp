@@ -54,16 +54,27 @@ Bytes dump_palette(const pc98::HostDoor& door) {
     return out;
 }
 
-void write_output(Output output, const std::string& path, const pc98::HostDoor& door) {
+namespace {
+
+Bytes output_bytes(Output output, const pc98::HostDoor& door) {
     switch (output) {
-    case Output::PICTURE: write_file_atomically(path, encode_screen_png(door)); break;
+    case Output::PICTURE: return encode_screen_png(door);
     case Output::SCREENSHOT:
-        write_file_atomically(path,
-                              encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door)));
-        break;
-    case Output::PLANES: write_file_atomically(path, dump_planes(door)); break;
-    case Output::TEXT: write_file_atomically(path, dump_text(door)); break;
-    case Output::PALETTE: write_file_atomically(path, dump_palette(door)); break;
+        return encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door));
+    case Output::PLANES: return dump_planes(door);
+    case Output::TEXT: return dump_text(door);
+    case Output::PALETTE: break;
+    }
+    return dump_palette(door);
+}
+
+} // namespace
+
+void write_output(Output output, const std::string& path, const pc98::HostDoor& door) {
+    if (output == Output::PICTURE && path == STANDARD_STREAM) {
+        write_standard_output(output_bytes(output, door));
+    } else {
+        write_output_file(path, output_bytes(output, door));
     }
 }
 

@@ -1,8 +1,12 @@
-// Whole files in and out. Outputs are written to a temporary file in the
-// same folder and renamed over the target, so a run that fails midway never
-// leaves half a file.
+// Files in and out. Every read is bounded, so a huge file or a device that
+// never ends (/dev/zero) is refused at once instead of filling memory.
+// Outputs keep what the user pointed at: a regular file is written to a
+// temporary file beside it and renamed over it, so a run that fails midway
+// never leaves half a file; a symbolic link stays a link and its target is
+// written that way; a device or a pipe is written straight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,10 +15,31 @@ namespace host {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The file's bytes; InputError naming the file when it cannot be read.
-Bytes read_file(const std::string& path);
+inline constexpr std::size_t MAX_PICTURE_FILE_BYTES = 256u << 20;
+inline constexpr std::size_t MAX_SCRIPT_FILE_BYTES = 16u << 20;
+
+// The name that stands for standard input or output.
+inline constexpr const char* STANDARD_STREAM = "-";
+
+// The file's bytes; InputError naming the file when it cannot be read or
+// holds more than `limit` bytes.
+Bytes read_file(const std::string& path, std::size_t limit);
+
+// Standard input's bytes, up to `limit`, as read_file.
+Bytes read_standard_input(std::size_t limit);
+
+// A file that is there and is neither a regular file nor a folder: a
+// device, a pipe or a socket, written as it stands.
+bool is_special_file(const std::string& path);
+
+// InputError naming `path` when an output cannot go there: its folder is
+// missing or cannot be written, or the name is a folder.
+void check_output_path(const std::string& path);
 
 // HostError when the file cannot be written.
-void write_file_atomically(const std::string& path, const Bytes& bytes);
+void write_output_file(const std::string& path, const Bytes& bytes);
+
+// HostError when standard output cannot take the bytes.
+void write_standard_output(const Bytes& bytes);
 
 } // namespace host

@@ -13,7 +13,7 @@ pc98::FontRom builtin_font_rom() {
 }
 
 pc98::FontRom load_font_rom(const std::string& path) {
-    Bytes image = read_file(path);
+    Bytes image = read_file(path, pc98::FONT_ROM_SIZE);
     if (image.size() != pc98::FONT_ROM_SIZE) {
         throw InputError(path, 0,
                          "a font ROM image is " + std::to_string(pc98::FONT_ROM_SIZE) +

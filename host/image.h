@@ -15,11 +15,6 @@ struct Rgb8 {
     friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
-// The largest picture the host decodes: larger ones are refused before
-// their pixels are allocated.
-inline constexpr int MAX_PICTURE_SIDE = 16384;
-inline constexpr long MAX_PICTURE_PIXELS = 16L * 1024 * 1024;
-
 // An indexed file keeps its own indices when its palette has at most this
 // many entries (the 16 colours of the screen); a larger one is taken as
 // colours.

@@ -1,86 +1,15 @@
 #include "host/picture.h"
 
-#include "host/bmp_io.h"
-#include "host/error.h"
-#include "host/gif_io.h"
+#include "host/picture_file.h"
 #include "host/planes.h"
 #include "host/png_io.h"
 #include "host/quantise.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <bitset>
-#include <cstring>
-#include <memory>
-#include <optional>
 
 namespace host {
 namespace {
-
-bool starts_with(const Bytes& file, const char* signature) {
-    const std::size_t n = std::strlen(signature);
-    return file.size() >= n && std::memcmp(file.data(), signature, n) == 0;
-}
-
-struct StbFree {
-    void operator()(stbi_uc* p) const { stbi_image_free(p); }
-};
-
-// Why stb_image refused the file. Some of its failures on a file cut
-// short leave no reason at all.
-std::string stb_failure() {
-    const char* reason = stbi_failure_reason();
-    return std::string("cannot decode the picture: ") + (reason ? reason : "the file is damaged");
-}
-
-// JPEG, BMP and GIF (its first frame) through stb_image, as RGB.
-Image decode_with_stb(const Bytes& file, const std::string& name) {
-    if (file.size() > static_cast<std::size_t>(INT32_MAX)) {
-        throw InputError(name, 0, "the file is too large");
-    }
-    const auto length = static_cast<int>(file.size());
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels)) {
-        throw InputError(name, 0, stb_failure());
-    }
-    if (static_cast<long>(width) * height > MAX_PICTURE_PIXELS) {
-        throw InputError(name, 0, "the picture is too large");
-    }
-    std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(file.data(), length, &width, &height, &channels, 3));
-    if (!pixels) {
-        throw InputError(name, 0, stb_failure());
-    }
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
-    return image;
-}
-
-// An indexed BMP or GIF through the host's own decoder, which keeps its
-// indices; every other kind through stb_image. A file the own decoder
-// finds damaged still goes to stb_image, which may read more of it; only
-// when both fail is the file refused, with the own decoder's reason.
-Image decode_keeping_indices(std::optional<Image> (*decode_indexed)(const Bytes&,
-                                                                    const std::string&),
-                             const Bytes& file, const std::string& name) {
-    try {
-        if (std::optional<Image> image = decode_indexed(file, name)) {
-            return std::move(*image);
-        }
-    } catch (const InputError& damaged) {
-        try {
-            return decode_with_stb(file, name);
-        } catch (const InputError&) {
-            throw damaged;
-        }
-    }
-    return decode_with_stb(file, name);
-}
 
 // Where the image lands on the screen: scaled to fit, keeping its aspect,
 // centred.
@@ -118,14 +47,19 @@ int nearest_source(int target, int count, int size) {
     return static_cast<int>((2L * target + 1) * size / (2L * count));
 }
 
-// Nearest-neighbour: every pixel keeps a colour that is in the image.
+// Nearest-neighbour: every pixel keeps a colour that is in the image. The
+// source column of each screen column is worked out once, not once a pixel.
 template <typename Pixel>
 void place_nearest(const Image& image, const Fit& fit, Picture& picture, Pixel index_of) {
+    std::vector<int> source_column(static_cast<std::size_t>(fit.width));
+    for (int x = 0; x < fit.width; ++x) {
+        source_column[static_cast<std::size_t>(x)] = nearest_source(x, fit.width, image.width);
+    }
     for (int y = 0; y < fit.height; ++y) {
         const int sy = nearest_source(y, fit.height, image.height);
         for (int x = 0; x < fit.width; ++x) {
-            const int sx = nearest_source(x, fit.width, image.width);
-            const std::size_t source = static_cast<std::size_t>(sy) * image.width + sx;
+            const std::size_t source = static_cast<std::size_t>(sy) * image.width +
+                                       source_column[static_cast<std::size_t>(x)];
             picture.indices[static_cast<std::size_t>(fit.top + y) * SCREEN_WIDTH + fit.left + x] =
                 index_of(source);
         }
@@ -270,22 +204,6 @@ Picture from_many_colours(const Image& image, const Fit& fit) {
 
 } // namespace
 
-Image decode_picture_file(const Bytes& file, const std::string& name) {
-    if (starts_with(file, "\x89PNG\r\n\x1a\n")) {
-        return decode_png(file, name);
-    }
-    if (starts_with(file, "BM")) {
-        return decode_keeping_indices(decode_indexed_bmp, file, name);
-    }
-    if (starts_with(file, "GIF87a") || starts_with(file, "GIF89a")) {
-        return decode_keeping_indices(decode_indexed_gif, file, name);
-    }
-    if (starts_with(file, "\xFF\xD8\xFF")) {
-        return decode_with_stb(file, name);
-    }
-    throw InputError(name, 0, "not a PNG, JPEG, BMP or GIF picture");
-}
-
 Picture picture_from_image(const Image& image, const std::string& name, std::ostream& notes) {
     const Fit fit = fit_to_screen(image.width, image.height);
     if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
@@ -305,7 +223,14 @@ Picture picture_from_image(const Image& image, const std::string& name, std::ost
 }
 
 Picture load_picture(const std::string& path, std::ostream& notes) {
-    return picture_from_image(decode_picture_file(read_file(path), path), path, notes);
+    if (path == STANDARD_STREAM) {
+        const std::string name = "standard input";
+        return picture_from_image(
+            decode_picture_file_quietly(read_standard_input(MAX_PICTURE_FILE_BYTES), name), name,
+            notes);
+    }
+    return picture_from_image(
+        decode_picture_file_quietly(read_file(path, MAX_PICTURE_FILE_BYTES), path), path, notes);
 }
 
 void install_picture(pc98::HostDoor& door, const Picture& picture) {

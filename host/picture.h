@@ -4,8 +4,7 @@
 // from one and read back into one.
 #pragma once
 
-#include "host/file_io.h"
-#include "host/image.h"
+#include "host/picture_file.h"
 #include "machine/host_door.h"
 
 #include <array>
@@ -32,10 +31,6 @@ constexpr std::uint8_t to_8bit(std::uint8_t value) {
     return static_cast<std::uint8_t>((value & 15) * 17);
 }
 
-// A PNG, JPEG, BMP or GIF file, told apart by its first bytes. InputError
-// naming `name` for anything else or anything that does not decode.
-Image decode_picture_file(const Bytes& file, const std::string& name);
-
 // The image fitted to the screen. Another size is scaled to fit keeping
 // its aspect, centred, the rest colour 0. An indexed image of at most 16
 // entries keeps its indices; any other with at most 16 distinct colours at
@@ -45,6 +40,7 @@ Image decode_picture_file(const Bytes& file, const std::string& name);
 // on `notes`, one line each, naming `name`.
 Picture picture_from_image(const Image& image, const std::string& name, std::ostream& notes);
 
+// The picture file at `path` (`-`: standard input) on the screen.
 Picture load_picture(const std::string& path, std::ostream& notes);
 
 // The built-in picture shown when none is given.

@@ -1,5 +1,5 @@
-// PNG files through libpng: decoding a picture, encoding the run's outputs.
-// The outputs carry no time stamp, so the same screen gives the same bytes.
+// The run's PNG outputs through libpng. They carry no time stamp, so the
+// same screen gives the same bytes.
 #pragma once
 
 #include "host/file_io.h"
@@ -9,11 +9,6 @@
 #include <string>
 
 namespace host {
-
-// An indexed PNG with at most 16 palette entries keeps its indices; every
-// other PNG becomes RGB, transparency composed over black. InputError
-// naming `name` when the bytes are no PNG libpng can decode.
-Image decode_png(const Bytes& file, const std::string& name);
 
 // A 4-bit indexed PNG: one index 0..15 a pixel, 16 palette entries.
 Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,

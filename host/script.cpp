@@ -143,7 +143,9 @@ private:
     int line_;
 };
 
-constexpr std::int64_t MAX_MS = std::numeric_limits<std::int32_t>::max();
+// A day of machine time: longer waits are mistakes, and would keep the
+// host busy for hours.
+constexpr std::int64_t MAX_MS = MAX_SCRIPT_MS;
 constexpr std::int64_t MAX_MOTION = 32767;
 
 struct Grammar {
@@ -256,6 +258,9 @@ Script parse_script(std::string_view text, const std::string& name) {
             line.remove_suffix(1);
         }
         const LineParser parser(name, number);
+        if (line.find('\0') != std::string_view::npos) {
+            parser.fail("the line holds a NUL byte");
+        }
         if (!utf8_characters(line)) {
             parser.fail("the line is not valid UTF-8");
         }
@@ -304,7 +309,7 @@ std::vector<TypedCharacter> typed_characters(std::string_view text, const std::s
 }
 
 Script load_script(const std::string& path) {
-    const Bytes bytes = read_file(path);
+    const Bytes bytes = read_file(path, MAX_SCRIPT_FILE_BYTES);
     return parse_script(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                         path);
 }

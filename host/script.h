@@ -63,6 +63,9 @@ inline constexpr int KEY_HOLD_MS = 40;
 inline constexpr int KEY_GAP_MS = 40;
 inline constexpr int CLICK_MS = 60;
 
+// The longest time a script or --timeout may give, in ms: a day.
+inline constexpr std::int64_t MAX_SCRIPT_MS = 86'400'000;
+
 // The characters of UTF-8 `text` as `type` enters them. InputError naming
 // `name` and `line` for text that is not UTF-8, an ASCII character no key
 // types, or a character with no Shift-JIS code.

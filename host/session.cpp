@@ -8,6 +8,7 @@
 #include "host/script_runner.h"
 #include "host/window_host.h"
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <unistd.h>
@@ -26,6 +27,49 @@ void write_outputs(const Options& options, const pc98::HostDoor& door) {
     for (const auto& [path, output] : outputs) {
         if (!path.empty()) {
             write_output(output, path, door);
+        }
+    }
+}
+
+bool ends_in_png(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4) {
+        return false;
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == "png";
+}
+
+// Whether an output may go where the user named, found before the machine
+// starts so that a long run is never lost at its end. --out names a PNG,
+// unless it goes to standard output, a device or a pipe.
+void check_outputs(const Options& options, const std::optional<Script>& script) {
+    if (!options.out.empty() && options.out != STANDARD_STREAM) {
+        check_output_path(options.out);
+        if (!is_special_file(options.out) && !ends_in_png(options.out)) {
+            throw InputError(options.out, 0, "--out writes a PNG; give a name ending in .png");
+        }
+    }
+    for (const std::string* dump :
+         {&options.dump_planes, &options.dump_text, &options.dump_palette}) {
+        if (!dump->empty()) {
+            check_output_path(*dump);
+        }
+    }
+    if (!script) {
+        return;
+    }
+    for (const Command& command : script->commands) {
+        if (command.file.empty()) {
+            continue;
+        }
+        try {
+            check_output_path(command.file);
+        } catch (const InputError& error) {
+            throw InputError(script->name, command.line, error.message());
         }
     }
 }
@@ -87,6 +131,7 @@ int run_session(const Options& options, const Program& program, std::ostream& ou
     } else if (!options.script.empty()) {
         script = load_script(options.script);
     }
+    check_outputs(options, script);
     pc98::MachineConfig config;
     config.font_rom =
         options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
@@ -133,8 +178,8 @@ int run_session(const Options& options, const Program& program, std::ostream& ou
     }
     write_outputs(options, door);
     if (played.recording) {
-        write_file_atomically(options.record,
-                              Bytes(played.recording->begin(), played.recording->end()));
+        write_output_file(options.record,
+                          Bytes(played.recording->begin(), played.recording->end()));
     }
     return end.status;
 }

@@ -174,6 +174,90 @@ TEST_F(EndToEnd, BadInputsAreOneMessageNamingTheFileAndLineAndNothingIsWritten) 
     }
 }
 
+TEST_F(EndToEnd, EndlessAndOutOfBoundsInputsAreRefusedAtOnce) {
+    write("good.script", "wait 1\n");
+    write("long.script", "wait 86400001\n");
+    write("nul.script", std::string("wait 1\nscreenshot \"a\0b.png\"\n", 27));
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--script good.script --picture /dev/zero", "mojistamp: /dev/zero: larger than 256 MiB"},
+        {"--script good.script --font-rom /dev/zero",
+         "mojistamp: /dev/zero: larger than 288768 bytes"},
+        {"--script /dev/zero", "mojistamp: /dev/zero: larger than 16 MiB"},
+        {"--script long.script", "mojistamp: long.script:1: MS must be 0 to 86400000"},
+        {"--script good.script --timeout 86400001", "mojistamp: --timeout"},
+        {"--script nul.script", "mojistamp: nul.script:2: the line holds a NUL byte\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = mojistamp(std::string("--headless ") + c.arguments + " --out O.png");
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.arguments << " said: " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "O.png")) << c.arguments;
+    }
+}
+
+TEST_F(EndToEnd, OutputsThatCannotGoWhereTheyAreNamedAreBadUsageBeforeTheRun) {
+    write("good.script", "wait 1\n");
+    write("later.script", "wait 1\ndump-text missing/T.bin\n");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--script good.script --out x.jpg", "mojistamp: x.jpg: --out writes a PNG"},
+        {"--script good.script --out missing/O.png",
+         "mojistamp: missing/O.png: the folder missing does not exist"},
+        {"--script good.script --out folder", "mojistamp: folder: is a folder"},
+        {"--script good.script --out O.png --dump-planes missing/D.bin",
+         "mojistamp: missing/D.bin: the folder missing does not exist"},
+        {"--script later.script --out O.png",
+         "mojistamp: later.script:2: missing/T.bin: the folder missing does not exist"},
+    };
+    for (const Case& c : cases) {
+        // The wait would end the run with exit 3 if it ran.
+        const Outcome run = mojistamp(std::string("--headless --timeout 0 ") + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.arguments << " said: " << run.err;
+        EXPECT_FALSE(fs::exists(dir / "O.png")) << c.arguments;
+    }
+}
+
+TEST_F(EndToEnd, OutputsGoWhereTheUserPointsThem) {
+    fixtures::write_file((dir / "P.png").string(),
+                         fixtures::indexed_png(640, 400, picture_indices(), picture_palette(), 4));
+    write("S.script", "wait 10\n");
+    fs::create_directory(dir / "kept");
+    fs::create_symlink("kept/target.png", dir / "link.PNG");
+    const std::string run_on = "--headless --no-mouse --script S.script ";
+
+    // Through a symbolic link: the link stays, its target takes the picture.
+    ASSERT_EQ(mojistamp(run_on + "--picture P.png --out link.PNG").status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.PNG"));
+    EXPECT_EQ(fixtures::read_png(fixtures::read_file((dir / "kept/target.png").string())).pixels,
+              picture_indices());
+
+    // Standard input and output: the picture on standard output, what the
+    // program says on standard error.
+    const Outcome piped = mojistamp(run_on + "--picture - --out - < P.png");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(fixtures::read_png(Bytes(piped.out.begin(), piped.out.end())).pixels,
+              picture_indices());
+    EXPECT_NE(piped.err.find("マウス使用不可"), std::string::npos) << piped.err;
+    EXPECT_FALSE(fs::exists(dir / "-"));
+
+    // A device is written as it stands: /dev/full refuses, and stays a device.
+    const Outcome full = mojistamp(run_on + "--out /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err.rfind("mojistamp: /dev/full: cannot write: No space left on device", 0), 0u)
+        << full.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
 TEST_F(EndToEnd, ARecordingThatCouldNotBeWrittenIsRefusedBeforeTheWindowOpens) {
     const Outcome run = mojistamp("--record missing/R.script --out O.png", "DISPLAY=:4999");
     EXPECT_EQ(run.status, 2);

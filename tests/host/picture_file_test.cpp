@@ -1,8 +1,15 @@
+// Picture files of every kind, written byte by byte or by the format's
+// own library, through the host's decoder.
 #include "host/error.h"
 #include "host/picture.h"
+#include "png_fixtures.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -304,29 +311,18 @@ const GifCase GIF_CASES[] = {
     {"a 2-entry table, codes from 3 bits", {9, 4, 0, 0, 9, 4, 2, 0}},
     {"interlaced, 11 rows: every pass", {5, 11, 0, 0, 5, 11, 16, 0, true}},
     {"a local table of 8 over a global one of 256", {6, 6, 0, 0, 6, 6, 256, 8}},
-    {"a smaller image at its offset, the rest the background", {9, 7, 3, 2, 4, 3, 16, 0, false, 5}},
+    {"an image smaller than its screen, at an offset: the image alone",
+     {9, 7, 3, 2, 4, 3, 16, 0, false, 5}},
     {"the table full, cleared", {200, 100, 0, 0, 200, 100, 16, 0, false, 0, true}},
     {"the table full, kept", {200, 100, 0, 0, 200, 100, 16, 0, false, 0, false}},
 };
-
-std::vector<std::uint8_t> gif_screen(const Gif& gif, const std::vector<std::uint8_t>& image) {
-    std::vector<std::uint8_t> screen(static_cast<std::size_t>(gif.screen_width) * gif.screen_height,
-                                     gif.background);
-    for (int y = 0; y < gif.height; ++y) {
-        for (int x = 0; x < gif.width; ++x) {
-            screen[static_cast<std::size_t>(gif.top + y) * gif.screen_width + gif.left + x] =
-                image[static_cast<std::size_t>(y) * gif.width + x];
-        }
-    }
-    return screen;
-}
 
 TEST(IndexedGif, KeepsItsIndicesAndItsColourTable) {
     for (const auto& [name, gif] : GIF_CASES) {
         const int entries = gif.local_entries ? gif.local_entries : gif.global_entries;
         const std::vector<std::uint8_t> image = pattern(gif.width, gif.height, entries);
-        expect_indexed(decode(gif_file(gif, image)), gif.screen_width, gif.screen_height,
-                       table_of(entries), gif_screen(gif, image), name);
+        expect_indexed(decode(gif_file(gif, image)), gif.width, gif.height, table_of(entries),
+                       image, name);
     }
 }
 
@@ -415,8 +411,6 @@ TEST(IndexedBmpAndGif, DamagedFilesAreRefusedNamingThem) {
     Bytes wide_bmp = bmp_file({5, 3, 4, table_of(16)}, Bytes(12));
     wide_bmp[18] = 0xFF; // width 0x7FFFFFFF
     wide_bmp[21] = 0x7F;
-    Bytes outside_gif = gif_file({4, 4, 0, 0, 4, 4, 16, 0}, pattern(4, 4, 16));
-    outside_gif[13 + 48 + 8 + 1] = 1; // the image moved one pixel right of its screen
     Bytes undefined_code = gif_file({2, 1, 0, 0, 2, 1, 4, 0}, {1, 2});
     const std::size_t data_at = 13 + 12 + 8 + 10 + 1;
     undefined_code[data_at] = 1;        // one byte of codes
@@ -428,11 +422,386 @@ TEST(IndexedBmpAndGif, DamagedFilesAreRefusedNamingThem) {
         {"RLE8 index past the table", bmp_file(rle8, {3, 4, 0, 0, 3, 1, 0, 1})},
         {"RLE8 literals past the file's end", bmp_file(rle8, {0, 9, 1, 2})},
         {"BMP of 2^31 - 1 columns", wide_bmp},
-        {"GIF image outside its screen", outside_gif},
         {"GIF code not yet defined", undefined_code},
     };
     for (const auto& [what, file] : cases) {
         EXPECT_THROW(decode(file), host::InputError) << what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The formats without an indexed form here, written byte by byte: each
+// pixel's colour as RGB triples, top row first.
+struct Rgb {
+    int width, height;
+    Bytes pixels;
+};
+
+Rgb few_colour_picture(int width, int height) {
+    const std::vector<host::Rgb8> table = table_of(16);
+    const std::vector<std::uint8_t> indices = pattern(width, height, 16);
+    Rgb picture{width, height, {}};
+    for (std::uint8_t index : indices) {
+        picture.pixels.insert(picture.pixels.end(),
+                              {table[index].r, table[index].g, table[index].b});
+    }
+    return picture;
+}
+
+// An uncompressed true-colour TGA, rows bottom first, BGR.
+Bytes tga_rgb(const Rgb& picture) {
+    Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    le16(file, picture.width);
+    le16(file, picture.height);
+    file.insert(file.end(), {24, 0});
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p =
+                &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            file.insert(file.end(), {p[2], p[1], p[0]});
+        }
+    }
+    return file;
+}
+
+// A colour-mapped TGA of `table`, one byte an index, rows top first.
+Bytes tga_mapped(int width, int height, const std::vector<host::Rgb8>& table,
+                 const std::vector<std::uint8_t>& indices) {
+    Bytes file = {0, 1, 1, 0, 0};
+    le16(file, static_cast<int>(table.size()));
+    file.push_back(24);
+    le16(file, 0);
+    le16(file, 0);
+    le16(file, width);
+    le16(file, height);
+    file.insert(file.end(), {8, 0x20});
+    for (const host::Rgb8& c : table) {
+        file.insert(file.end(), {c.b, c.g, c.r});
+    }
+    file.insert(file.end(), indices.begin(), indices.end());
+    return file;
+}
+
+// A PCX header: version 5, run-length encoded.
+Bytes pcx_header(int width, int height, int bits, int planes, int line_bytes) {
+    Bytes file = {0x0A, 5, 1, static_cast<std::uint8_t>(bits)};
+    le16(file, 0);
+    le16(file, 0);
+    le16(file, width - 1);
+    le16(file, height - 1);
+    le16(file, 72);
+    le16(file, 72);
+    file.resize(65);
+    file.push_back(static_cast<std::uint8_t>(planes));
+    le16(file, line_bytes);
+    le16(file, 1);
+    file.resize(128);
+    return file;
+}
+
+// A byte as PCX runs store it: values from C0h need a run of one.
+void pcx_byte(Bytes& file, std::uint8_t value) {
+    if ((value & 0xC0) == 0xC0) {
+        file.push_back(0xC1);
+    }
+    file.push_back(value);
+}
+
+// An 8-bit PCX with its 256-entry palette at the end.
+Bytes pcx_indexed(int width, int height, const std::vector<host::Rgb8>& table,
+                  const std::vector<std::uint8_t>& indices) {
+    const int line = (width + 1) / 2 * 2;
+    Bytes file = pcx_header(width, height, 8, 1, line);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < line; ++x) {
+            pcx_byte(file, x < width ? indices[static_cast<std::size_t>(y) * width + x] : 0);
+        }
+    }
+    file.push_back(0x0C);
+    for (int i = 0; i < 256; ++i) {
+        const host::Rgb8 c = i < static_cast<int>(table.size()) ? table[i] : host::Rgb8{};
+        file.insert(file.end(), {c.r, c.g, c.b});
+    }
+    return file;
+}
+
+// A 24-bit PCX: each row the red, green and blue planes in turn.
+Bytes pcx_rgb(const Rgb& picture) {
+    const int line = (picture.width + 1) / 2 * 2;
+    Bytes file = pcx_header(picture.width, picture.height, 8, 3, line);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int c = 0; c < 3; ++c) {
+            for (int x = 0; x < line; ++x) {
+                pcx_byte(
+                    file,
+                    x < picture.width
+                        ? picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 3 + c]
+                        : 0);
+            }
+        }
+    }
+    return file;
+}
+
+void tiff_entry(Bytes& file, int tag, int type, std::int64_t count, std::int64_t value) {
+    le16(file, tag);
+    le16(file, type);
+    le32(file, count);
+    if (type == 3 && count == 1) {
+        le16(file, static_cast<int>(value));
+        le16(file, 0);
+    } else {
+        le32(file, value);
+    }
+}
+
+// An uncompressed little-endian RGB TIFF in one strip.
+Bytes tiff_rgb(const Rgb& picture) {
+    constexpr int ENTRIES = 10;
+    const std::int64_t directory = 8;
+    const std::int64_t bits_at = directory + 2 + ENTRIES * 12 + 4;
+    const std::int64_t pixels_at = bits_at + 6;
+    Bytes file = {'I', 'I', 42, 0};
+    le32(file, directory);
+    le16(file, ENTRIES);
+    tiff_entry(file, 256, 3, 1, picture.width);
+    tiff_entry(file, 257, 3, 1, picture.height);
+    tiff_entry(file, 258, 3, 3, bits_at);
+    tiff_entry(file, 259, 3, 1, 1);
+    tiff_entry(file, 262, 3, 1, 2);
+    tiff_entry(file, 273, 4, 1, pixels_at);
+    tiff_entry(file, 277, 3, 1, 3);
+    tiff_entry(file, 278, 3, 1, picture.height);
+    tiff_entry(file, 279, 4, 1, static_cast<std::int64_t>(picture.pixels.size()));
+    tiff_entry(file, 284, 3, 1, 1);
+    le32(file, 0);
+    for (int i = 0; i < 3; ++i) {
+        le16(file, 8);
+    }
+    file.insert(file.end(), picture.pixels.begin(), picture.pixels.end());
+    return file;
+}
+
+Bytes webp_lossless(const Rgb& picture) {
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGB(picture.pixels.data(), picture.width,
+                                                   picture.height, picture.width * 3, &out);
+    Bytes file(out, out + size);
+    WebPFree(out);
+    return file;
+}
+
+Bytes jpeg_of(const Rgb& picture) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
+                    &picture.pixels[static_cast<std::size_t>(y) * picture.width * 3],
+                    static_cast<std::size_t>(picture.width) * 3);
+    }
+    Bytes file(1 << 16);
+    SDL_RWops* out = SDL_RWFromMem(file.data(), static_cast<int>(file.size()));
+    IMG_SaveJPG_RW(surface, out, 0, 100);
+    file.resize(static_cast<std::size_t>(SDL_RWtell(out)));
+    SDL_RWclose(out);
+    SDL_FreeSurface(surface);
+    return file;
+}
+
+TEST(PictureFile, EveryLosslessFormatKeepsItsColours) {
+    const Rgb picture = few_colour_picture(7, 5);
+    const std::pair<const char*, Bytes> files[] = {
+        {"TGA", tga_rgb(picture)},
+        {"PCX of 24 bits", pcx_rgb(picture)},
+        {"TIFF", tiff_rgb(picture)},
+        {"WebP, lossless", webp_lossless(picture)},
+    };
+    for (const auto& [what, file] : files) {
+        const host::Image image = decode(file);
+        ASSERT_FALSE(image.indexed()) << what;
+        EXPECT_EQ(image.width, 7) << what;
+        EXPECT_EQ(image.height, 5) << what;
+        EXPECT_EQ(image.pixels, picture.pixels) << what;
+    }
+}
+
+TEST(PictureFile, AJpegKeepsItsColoursNearly) {
+    Rgb picture{16, 16, {}};
+    for (int i = 0; i < 256; ++i) {
+        picture.pixels.insert(picture.pixels.end(), {200, 40, 90});
+    }
+    const host::Image image = decode(jpeg_of(picture));
+    ASSERT_EQ(image.pixels.size(), picture.pixels.size());
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        EXPECT_NEAR(image.pixels[i], picture.pixels[i], 3) << i;
+    }
+}
+
+TEST(PictureFile, IndexedTgaAndPcxKeepTheirIndicesUpTo16Entries) {
+    const std::vector<std::uint8_t> indices = pattern(6, 4, 16);
+    const std::vector<host::Rgb8> table = table_of(16);
+    expect_indexed(decode(tga_mapped(6, 4, table, indices)), 6, 4, table, indices, "TGA");
+    // A PCX of 8 bits always has 256 entries: its colours are taken.
+    const host::Image pcx = decode(pcx_indexed(6, 4, table, indices));
+    ASSERT_FALSE(pcx.indexed());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const host::Rgb8 c = table[indices[i]];
+        EXPECT_EQ(Bytes(pcx.pixels.begin() + static_cast<long>(i * 3),
+                        pcx.pixels.begin() + static_cast<long>(i * 3 + 3)),
+                  Bytes({c.r, c.g, c.b}))
+            << i;
+    }
+}
+
+// A file of each kind with the given declared size, otherwise well formed
+// as far as its header goes.
+std::vector<std::pair<std::string, Bytes>> files_declaring(int width, int height) {
+    const Rgb small = few_colour_picture(2, 2);
+    Bytes png = fixtures::rgb_png(2, 2, small.pixels);
+    png[16] = static_cast<std::uint8_t>(width >> 24);
+    png[17] = static_cast<std::uint8_t>(width >> 16);
+    png[18] = static_cast<std::uint8_t>(width >> 8);
+    png[19] = static_cast<std::uint8_t>(width);
+    png[20] = static_cast<std::uint8_t>(height >> 24);
+    png[21] = static_cast<std::uint8_t>(height >> 16);
+    png[22] = static_cast<std::uint8_t>(height >> 8);
+    png[23] = static_cast<std::uint8_t>(height);
+    Bytes jpeg = jpeg_of(small);
+    for (std::size_t at = 2; at + 9 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+        if (jpeg[at + 1] == 0xC0) {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    Bytes tga = tga_rgb(small);
+    tga[12] = static_cast<std::uint8_t>(width);
+    tga[13] = static_cast<std::uint8_t>(width >> 8);
+    tga[14] = static_cast<std::uint8_t>(height);
+    tga[15] = static_cast<std::uint8_t>(height >> 8);
+    Bytes pcx = pcx_header(width, height, 8, 3, 2);
+    Bytes tiff = tiff_rgb(small);
+    tiff[10 + 8] = static_cast<std::uint8_t>(width);
+    tiff[10 + 9] = static_cast<std::uint8_t>(width >> 8);
+    tiff[22 + 8] = static_cast<std::uint8_t>(height);
+    tiff[22 + 9] = static_cast<std::uint8_t>(height >> 8);
+    Bytes gif = gif_file({2, 2, 0, 0, 2, 2, 32, 0}, {1, 2, 3, 4});
+    gif[6] = static_cast<std::uint8_t>(width);
+    gif[7] = static_cast<std::uint8_t>(width >> 8);
+    gif[8] = static_cast<std::uint8_t>(height);
+    gif[9] = static_cast<std::uint8_t>(height >> 8);
+    const std::size_t image_at = 13 + 32 * 3 + 8;
+    gif[image_at + 5] = gif[6];
+    gif[image_at + 6] = gif[7];
+    gif[image_at + 7] = gif[8];
+    gif[image_at + 8] = gif[9];
+    Bytes webp = webp_lossless(small);
+    const std::uint32_t bits = static_cast<std::uint32_t>(width - 1) & 0x3FFF;
+    const std::uint32_t size = bits | (static_cast<std::uint32_t>(height - 1) & 0x3FFF) << 14;
+    webp[21] = static_cast<std::uint8_t>(size);
+    webp[22] = static_cast<std::uint8_t>(size >> 8);
+    webp[23] = static_cast<std::uint8_t>(size >> 16);
+    webp[24] = static_cast<std::uint8_t>((webp[24] & 0xF0) | (size >> 24 & 0x0F));
+    return {{"PNG", png}, {"JPEG", jpeg}, {"BMP", bmp_file({width, height, 24, {}}, Bytes(16))},
+            {"GIF", gif}, {"TIFF", tiff}, {"TGA", tga},
+            {"PCX", pcx}, {"WebP", webp}};
+}
+
+std::string refusal(const Bytes& file, long max_pixels = host::MAX_PICTURE_PIXELS) {
+    try {
+        host::decode_picture_file(file, "p", max_pixels);
+    } catch (const host::InputError& error) {
+        return error.message();
+    }
+    return "";
+}
+
+TEST(PictureFile, APictureWithNoPixelsIsRefusedSayingSo) {
+    for (const auto& [width, height] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
+        for (const auto& [what, file] : files_declaring(width, height)) {
+            if (what == "WebP") {
+                continue; // its sizes are stored less one: there is no 0
+            }
+            EXPECT_EQ(refusal(file).rfind("p: the picture has no pixels", 0), 0u)
+                << what << " " << width << " x " << height << ": " << refusal(file);
+        }
+    }
+}
+
+TEST(PictureFile, ALargerPictureThanTheLimitIsRefusedBeforeItsPixelsAreMade) {
+    // Every declared size is past a limit of 10,000 pixels, none past the
+    // formats' own limits; the files hold a few pixels only.
+    for (const auto& [what, file] : files_declaring(16000, 16000)) {
+        EXPECT_EQ(refusal(file, 10000), "p: the picture is 16000 x 16000, more than 10000 pixels")
+            << what;
+    }
+}
+
+TEST(PictureFile, ThePicturesOfUsersDecode) {
+    // An 8-bit run-length BMP with a full table, as common tools write it,
+    // and a 6000 x 4000 photograph's size (the BMP's runs end at once).
+    for (const auto& [width, height] : {std::pair{13, 7}, std::pair{6000, 4000}}) {
+        const Bmp rle8{width, height, 8, table_of(256), 256, 1};
+        const host::Image image = decode(bmp_file(rle8, {2, 200, 0, 1}));
+        ASSERT_FALSE(image.indexed());
+        EXPECT_EQ(image.width, width);
+        EXPECT_EQ(image.height, height);
+        const host::Rgb8 last_row = table_of(256)[200];
+        EXPECT_EQ(Bytes(image.pixels.end() - static_cast<long>(width) * 3,
+                        image.pixels.end() - static_cast<long>(width - 2) * 3),
+                  Bytes({last_row.r, last_row.g, last_row.b, last_row.r, last_row.g, last_row.b}));
+    }
+}
+
+TEST(PictureFile, FilesThatBrokeEarlierDecodersAreRefusedNamingThem) {
+    Bytes zero_gif = gif_file({1, 1, 0, 0, 1, 1, 32, 0}, {17});
+    for (const std::size_t at : {6u, 8u, 13u + 96 + 8 + 5, 13u + 96 + 8 + 7}) {
+        zero_gif[at] = 0; // the screen's width and height, then the image's
+    }
+    Bytes negative_line_pcx = pcx_header(12, 8, 8, 3, 0x800C);
+    negative_line_pcx.resize(174);
+    Bytes cut_png = fixtures::rgb_png(3, 2, Bytes(18, 7));
+    cut_png.resize(33 + 8);
+    cut_png.insert(cut_png.end(), {'c', 'H', 'R', 'M'});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"a 54-byte BMP 0 wide", bmp_file({0, 5, 24, {}}, {})},
+        {"a 54-byte BMP 0 high", bmp_file({5, 0, 24, {}}, {})},
+        {"a 0 x 0 GIF of 32 colours", zero_gif},
+        {"a JPEG Huffman table of more than 256 codes",
+         Bytes({0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0x03, 0, 0, 0,
+                0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0})},
+        {"a PNG cut short after a damaged chunk, which once hung the decoder", cut_png},
+        // Found by the picture fuzzer: codes that link the decoder's table
+        // in a circle, which overran its stack; and an image descriptor
+        // after stray bytes, declaring 34632 x 53743 pixels.
+        {"a GIF whose codes link its table in a circle",
+         Bytes({0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0C, 0x00, 0x08, 0x00, 0xF2, 0x00, 0x00, 0xFF,
+                0x00, 0x00, 0xDB, 0x00, 0x24, 0xB6, 0x00, 0x49, 0x92, 0x00, 0x6D, 0x6D, 0x00, 0x92,
+                0x49, 0x00, 0xB6, 0x24, 0x00, 0xDB, 0x00, 0x00, 0xFF, 0x21, 0xF9, 0x04, 0x00, 0x00,
+                0x00, 0x00, 0x00, 0x21, 0xFF, 0x0B, 0x49, 0x6D, 0x61, 0x67, 0x65, 0x4D, 0x61, 0x67,
+                0x69, 0x63, 0x6B, 0x0D, 0x67, 0x61, 0x6D, 0x6D, 0x61, 0x5A, 0x30, 0x2E, 0x34, 0x35,
+                0x34, 0x35, 0x35, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x08, 0x00, 0x40,
+                0x03, 0x1C, 0x08, 0xFF, 0x01, 0xBA, 0xAC, 0xF4, 0x30, 0x3E, 0x41, 0xAB, 0xA5, 0x26,
+                0xEB, 0x9D, 0x83, 0xFF, 0xA0, 0x37, 0x8C, 0x64, 0x39, 0x16, 0x68, 0xAA, 0xA2, 0x47,
+                0xEB, 0xBE, 0x6D, 0x02, 0x00, 0x3B})},
+        {"a huge GIF image after stray bytes",
+         Bytes({0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0C, 0x00, 0x08, 0x00, 0x6B, 0x0D,
+                0x67, 0x61, 0x6D, 0x6D, 0x61, 0x3D, 0x30, 0x2E, 0x34, 0x35, 0x34, 0x35,
+                0xCD, 0x35, 0x00, 0x2C, 0xFF, 0xFF, 0x7E, 0xC8, 0x48, 0x87, 0xEF, 0xD1,
+                0x40, 0x0A, 0x13, 0x84, 0x1F, 0xA9, 0x9B, 0xE2, 0x7F, 0x10, 0xF7, 0x92,
+                0x00, 0x00, 0x40, 0x60, 0x00, 0x00, 0xEB, 0x7C, 0x60, 0x01, 0x80, 0x3B})},
+        {"a PCX of -32756 bytes a line, which SDL2_image took as a size to allocate",
+         negative_line_pcx},
+        {"no known kind", Bytes({'h', 'e', 'l', 'l', 'o'})},
+        {"nothing", Bytes()},
+    };
+    for (const auto& [what, file] : cases) {
+        EXPECT_EQ(refusal(file).rfind("p: ", 0), 0u) << what;
     }
 }
 
