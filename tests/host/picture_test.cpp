@@ -354,7 +354,7 @@ TEST(Picture, TheOutFileIsThePngOfTheScreenPicture) {
     host::install_picture(door, picture);
     const std::string path = ::testing::TempDir() + "out_picture.png";
     host::write_output(host::Output::PICTURE, path, door);
-    EXPECT_EQ(host::read_file(path), host::encode_picture_png(host::screen_picture(door)));
+    EXPECT_EQ(host::read_file(path, 1 << 20), host::encode_picture_png(host::screen_picture(door)));
     std::remove(path.c_str());
 }
 
