@@ -1,5 +1,7 @@
 #include "host/bell.h"
 
+#include "host/sdl_library.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ constexpr int QUEUED_LIMIT_MS = TONE_MS / 2;
 } // namespace
 
 Bell::Bell() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }
     SDL_AudioSpec wanted{};
@@ -27,19 +29,19 @@ Bell::Bell() {
     wanted.channels = 1;
     wanted.samples = 1024;
     SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+    device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     rate_ = got.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl().SDL_PauseAudioDevice(device_, 0);
 }
 
 Bell::~Bell() {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().SDL_CloseAudioDevice(device_);
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
@@ -48,7 +50,7 @@ int Bell::queued_ms() const {
         return 0;
     }
     const Uint32 bytes_per_ms = static_cast<Uint32>(rate_) * sizeof(std::int16_t) / 1000;
-    return static_cast<int>(SDL_GetQueuedAudioSize(device_) / bytes_per_ms);
+    return static_cast<int>(sdl().SDL_GetQueuedAudioSize(device_) / bytes_per_ms);
 }
 
 // A square wave, as the buzzer makes.
@@ -64,7 +66,7 @@ void Bell::ring() {
     for (std::size_t i = 0; i < tone.size(); ++i) {
         tone[i] = (i / static_cast<std::size_t>(half_period)) % 2 ? -AMPLITUDE : AMPLITUDE;
     }
-    SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof tone[0]));
+    sdl().SDL_QueueAudio(device_, tone.data(), static_cast<Uint32>(tone.size() * sizeof tone[0]));
 }
 
 } // namespace host

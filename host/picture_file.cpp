@@ -1,6 +1,8 @@
 #include "host/picture_file.h"
 
 #include "host/error.h"
+#include "host/png_io.h"
+#include "host/sdl_library.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -419,27 +421,27 @@ std::optional<std::size_t> gif_table_entries(const Bytes& file) {
 }
 
 struct SurfaceFree {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+    void operator()(SDL_Surface* surface) const { sdl().SDL_FreeSurface(surface); }
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 Surface load(Kind kind, const Bytes& file) {
-    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    SDL_RWops* source = sdl().SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
     if (!source) {
         return nullptr;
     }
     SDL_Surface* surface = nullptr;
     switch (kind) {
-    case Kind::PNG: surface = IMG_LoadPNG_RW(source); break;
-    case Kind::JPEG: surface = IMG_LoadJPG_RW(source); break;
-    case Kind::BMP: surface = IMG_LoadBMP_RW(source); break;
-    case Kind::GIF: surface = IMG_LoadGIF_RW(source); break;
-    case Kind::TIFF: surface = IMG_LoadTIF_RW(source); break;
-    case Kind::WEBP: surface = IMG_LoadWEBP_RW(source); break;
-    case Kind::PCX: surface = IMG_LoadPCX_RW(source); break;
-    case Kind::TGA: surface = IMG_LoadTGA_RW(source); break;
+    case Kind::PNG: surface = sdl().IMG_LoadPNG_RW(source); break;
+    case Kind::JPEG: surface = sdl().IMG_LoadJPG_RW(source); break;
+    case Kind::BMP: surface = sdl().IMG_LoadBMP_RW(source); break;
+    case Kind::GIF: surface = sdl().IMG_LoadGIF_RW(source); break;
+    case Kind::TIFF: surface = sdl().IMG_LoadTIF_RW(source); break;
+    case Kind::WEBP: surface = sdl().IMG_LoadWEBP_RW(source); break;
+    case Kind::PCX: surface = sdl().IMG_LoadPCX_RW(source); break;
+    case Kind::TGA: surface = sdl().IMG_LoadTGA_RW(source); break;
     }
-    SDL_RWclose(source);
+    sdl().SDL_RWclose(source);
     return Surface(surface);
 }
 
@@ -495,7 +497,7 @@ std::uint8_t over_black(std::uint8_t value, std::uint8_t alpha) {
 }
 
 std::optional<Image> rgb_image(SDL_Surface& surface) {
-    const Surface rgba(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA32, 0));
+    const Surface rgba(sdl().SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) {
         return std::nullopt;
     }
@@ -620,6 +622,12 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
         throw InputError(name, 0,
                          "cannot decode the picture: the PNG file ends before its last chunk");
     }
+    // PNG, the commonest picture, goes straight to libpng (the library
+    // SDL2_image would hand it to): a run with a PNG picture then never
+    // loads SDL2, whose libraries cost more than the whole run.
+    if (*kind == Kind::PNG) {
+        return decode_png(file, name, max_pixels);
+    }
     if (*kind == Kind::PCX && !pcx_lines_sound(file)) {
         throw InputError(name, 0,
                          "cannot decode the picture: the PCX rows are shorter than the picture");
@@ -628,10 +636,10 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
         throw InputError(name, 0,
                          "cannot decode the picture: the GIF's compressed pixels are damaged");
     }
-    SDL_ClearError();
+    sdl().SDL_ClearError();
     const Surface surface = load(*kind, file);
     if (!surface) {
-        const char* reason = SDL_GetError();
+        const char* reason = sdl().SDL_GetError();
         throw InputError(name, 0,
                          std::string("cannot decode the picture: ") +
                              (reason && *reason ? reason : "the file is damaged"));
@@ -646,7 +654,8 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
     }
     std::optional<Image> image = rgb_image(*surface);
     if (!image) {
-        throw InputError(name, 0, std::string("cannot decode the picture: ") + SDL_GetError());
+        throw InputError(name, 0,
+                         std::string("cannot decode the picture: ") + sdl().SDL_GetError());
     }
     return std::move(*image);
 }

@@ -10,6 +10,133 @@
 namespace host {
 namespace {
 
+// What the read routines share with libpng's callbacks. It lives in the
+// caller's frame, so libpng's error jump never skips its destructor.
+struct PngRead {
+    const Bytes* file = nullptr;
+    long max_pixels = 0;
+    std::size_t position = 0;
+    std::string error;
+    int width = 0;
+    int height = 0;
+    int channels = 0; // 1: palette indices, 3: RGB, 4: RGBA
+    std::vector<Rgb8> palette;
+    Bytes raw;
+    std::vector<png_bytep> rows;
+};
+
+void read_data(png_structp png, png_bytep out, png_size_t count) {
+    auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (read->file->size() - read->position < count) {
+        png_error(png, "the file ends too soon");
+    }
+    std::memcpy(out, read->file->data() + read->position, count);
+    read->position += count;
+}
+
+void on_error(png_structp png, png_const_charp message) {
+    static_cast<PngRead*>(png_get_error_ptr(png))->error = message;
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+// Asks libpng for palette indices (a palette of at most 16 entries) or for
+// 8-bit RGB with or without alpha.
+void choose_transforms(png_structp png, png_infop info, PngRead& read) {
+    const int colour_type = png_get_color_type(png, info);
+    const int bit_depth = png_get_bit_depth(png, info);
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (colour_type == PNG_COLOR_TYPE_PALETTE &&
+        png_get_PLTE(png, info, &entries, &count) == PNG_INFO_PLTE &&
+        static_cast<std::size_t>(count) <= MAX_KEPT_PALETTE) {
+        for (int i = 0; i < count; ++i) {
+            read.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+        }
+        png_set_packing(png);
+        return;
+    }
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (colour_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(png);
+    }
+    png_set_strip_16(png);
+}
+
+// libpng reports errors by a long jump back into this function. Its own
+// locals are all set before the jump point and never changed after it;
+// everything else lives in `read`.
+bool run_libpng(PngRead& read) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning);
+    if (!png) {
+        read.error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        read.error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &read, read_data);
+    png_read_info(png, info);
+    read.width = static_cast<int>(png_get_image_width(png, info));
+    read.height = static_cast<int>(png_get_image_height(png, info));
+    if (read.width == 0 || read.height == 0) {
+        png_error(png, "the picture has no pixels");
+    }
+    if (static_cast<long>(read.width) * read.height > read.max_pixels) {
+        png_error(png, "the picture is too large");
+    }
+    choose_transforms(png, info, read);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    read.channels = png_get_channels(png, info);
+    const std::size_t row_bytes = png_get_rowbytes(png, info);
+    read.raw.resize(row_bytes * static_cast<std::size_t>(read.height));
+    read.rows.resize(static_cast<std::size_t>(read.height));
+    for (std::size_t y = 0; y < read.rows.size(); ++y) {
+        read.rows[y] = read.raw.data() + y * row_bytes;
+    }
+    png_read_image(png, read.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// Alpha composed over black, as the picture would show on a black screen.
+std::uint8_t over_black(std::uint8_t value, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((value * alpha + 127) / 255);
+}
+
+Bytes to_rgb(const PngRead& read) {
+    const std::size_t pixels = static_cast<std::size_t>(read.width) * read.height;
+    if (read.channels == 3) {
+        return Bytes(read.raw.begin(), read.raw.begin() + static_cast<long>(pixels * 3));
+    }
+    Bytes rgb(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* p = &read.raw[i * 4];
+        for (int c = 0; c < 3; ++c) {
+            rgb[i * 3 + c] = over_black(p[c], p[3]);
+        }
+    }
+    return rgb;
+}
+
 // What the write routines share with libpng's callbacks. It lives in the
 // caller's frame, so libpng's error jump never skips its destructor.
 struct PngWrite {
@@ -23,8 +150,6 @@ void write_data(png_structp png, png_bytep data, png_size_t count) {
 }
 
 void flush_data(png_structp) {}
-
-void on_warning(png_structp, png_const_charp) {}
 
 void on_write_error(png_structp png, png_const_charp message) {
     static_cast<PngWrite*>(png_get_error_ptr(png))->error = message;
@@ -129,6 +254,34 @@ Bytes encode_rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb
         width,   height, PNG_COLOR_TYPE_RGB, 8, static_cast<std::size_t>(width) * 3, rgb.data(),
         nullptr, 0};
     return write_with_libpng(layout);
+}
+
+Image decode_png(const Bytes& file, const std::string& name, long max_pixels) {
+    PngRead read;
+    read.file = &file;
+    read.max_pixels = max_pixels;
+    if (!run_libpng(read)) {
+        throw InputError(name, 0, "cannot decode the picture: " + read.error);
+    }
+    Image image;
+    image.width = read.width;
+    image.height = read.height;
+    if (read.channels == 1) {
+        image.palette = read.palette;
+        image.pixels = read.raw;
+        image.pixels.resize(static_cast<std::size_t>(read.width) * read.height);
+        for (std::uint8_t index : image.pixels) {
+            if (index >= image.palette.size()) {
+                throw InputError(name, 0,
+                                 "a pixel has index " + std::to_string(index) +
+                                     " but the palette has " +
+                                     std::to_string(image.palette.size()) + " entries");
+            }
+        }
+    } else {
+        image.pixels = to_rgb(read);
+    }
+    return image;
 }
 
 } // namespace host

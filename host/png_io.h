@@ -1,5 +1,5 @@
-// The run's PNG outputs through libpng. They carry no time stamp, so the
-// same screen gives the same bytes.
+// PNG files through libpng: pictures read, and the run's outputs written.
+// The outputs carry no time stamp, so the same screen gives the same bytes.
 #pragma once
 
 #include "host/file_io.h"
@@ -9,6 +9,12 @@
 #include <string>
 
 namespace host {
+
+// An indexed PNG with at most 16 palette entries keeps its indices; every
+// other PNG becomes RGB, transparency composed over black. InputError
+// naming `name` when the bytes are no PNG libpng can decode, or when the
+// picture has no pixels or more than `max_pixels`.
+Image decode_png(const Bytes& file, const std::string& name, long max_pixels);
 
 // A 4-bit indexed PNG: one index 0..15 a pixel, 16 palette entries.
 Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,

@@ -5,6 +5,8 @@
 // pointer.
 #pragma once
 
+#include "host/sdl_library.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -30,7 +32,7 @@ public:
     void redraw();
     void toggle_fullscreen();
 
-    bool has_focus() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS; }
+    bool has_focus() const { return sdl().SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS; }
     bool mouse_captured() const { return captured_; }
     void capture_mouse(bool on);
 

@@ -5,6 +5,7 @@
 #include "host/picture.h"
 #include "host/png_io.h"
 #include "host/screen.h"
+#include "host/sdl_library.h"
 #include "host/text_input.h"
 #include "machine/keyboard_layout.h"
 
@@ -40,7 +41,7 @@ void WindowHost::start() {
     wall_start_ = WallClock::now();
     next_compose_ = wall_start_;
     next_tick_ = start_;
-    SDL_StartTextInput();
+    sdl().SDL_StartTextInput();
     if (window_.has_focus()) {
         window_.capture_mouse(true);
     }
@@ -62,7 +63,7 @@ void WindowHost::wake(const pc98::WaitPoint& point) {
 void WindowHost::tick(pc98::Time now) {
     hold_to_wall_clock(now);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl().SDL_PollEvent(&event)) {
         handle(event);
     }
     feed(now);
