@@ -5,6 +5,8 @@
 #include "host/png_io.h"
 #include "host/screen.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -39,8 +41,9 @@ Bytes dump_text(const pc98::HostDoor& door) {
     const std::span<const std::uint8_t> chars = door.text_chars().first(TEXT_SCREEN_BYTES);
     const std::span<const std::uint8_t> attributes =
         door.text_attributes().first(TEXT_SCREEN_BYTES);
-    Bytes out(chars.begin(), chars.end());
-    out.insert(out.end(), attributes.begin(), attributes.end());
+    Bytes out(chars.size() + attributes.size());
+    std::copy(chars.begin(), chars.end(), out.begin());
+    std::copy(attributes.begin(), attributes.end(), out.begin() + static_cast<long>(chars.size()));
     return out;
 }
 
