@@ -2,6 +2,7 @@
 // a click.
 #include "panel/panel.h"
 
+#include "console/bios.h"
 #include "machine/pc98.h"
 #include "mouse/key_state.h"
 #include "mouse/mouse.h"
@@ -13,9 +14,6 @@ namespace {
 // panel_restore.
 PanelSave panel_saved;
 
-// The planes in colour-bit order: bit q of a colour selects plane q.
-constexpr std::uint16_t PLANE_SEGMENTS[PANEL_PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
-constexpr int GRAPH_BYTES_PER_ROW = 80;
 constexpr int PLANE_BYTES_PER_SAVE = PANEL_COLUMNS * PANEL_SAVE_ROWS;
 constexpr int EDGE_ROW = PANEL_Y - 1;
 constexpr int EDGE_BYTE_COLUMN = PANEL_BYTE_COLUMN - 1;
