@@ -36,6 +36,21 @@ void BM_CopyCursorField(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyCursorField);
 
+// The driver installed on the attached machine with the program's arrow
+// shown in the middle of the screen, as the program has it while it waits.
+bool show_arrow(benchmark::State& state) {
+    mouse_load();
+    if (mouse_install() != 0) {
+        state.SkipWithError("no mouse");
+        return false;
+    }
+    mouse_set_cursor_form(0, 0, ARROW_CURSOR);
+    mouse_set_position(320, 200);
+    mouse_set_cursor_color(15);
+    mouse_show_cursor(1);
+    return true;
+}
+
 // Each turn lets one tick of the interface pass with one count of motion,
 // alternately right and left, so the cursor is erased and redrawn on every
 // interrupt.
@@ -43,15 +58,9 @@ void BM_InterruptWithMotionAndCursor(benchmark::State& state) {
     pc98::Machine machine;
     pc98::HostDoor door(machine);
     pc98::Attach attach(machine);
-    mouse_load();
-    if (mouse_install() != 0) {
-        state.SkipWithError("no mouse");
+    if (!show_arrow(state)) {
         return;
     }
-    mouse_set_cursor_form(0, 0, ARROW_CURSOR);
-    mouse_set_position(320, 200);
-    mouse_set_cursor_color(15);
-    mouse_show_cursor(1);
     const pc98::Time tick = door.mouse_tick_period();
     int direction = 1;
     for (auto _ : state) {
@@ -70,13 +79,9 @@ void BM_IdleTick(benchmark::State& state) {
     pc98::Machine machine;
     pc98::HostDoor door(machine);
     pc98::Attach attach(machine);
-    mouse_load();
-    if (mouse_install() != 0) {
-        state.SkipWithError("no mouse");
+    if (!show_arrow(state)) {
         return;
     }
-    mouse_set_cursor_form(0, 0, ARROW_CURSOR);
-    mouse_show_cursor(1);
     const pc98::Time tick = door.mouse_tick_period();
     for (auto _ : state) {
         door.pass_time(tick);
