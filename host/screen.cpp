@@ -181,10 +181,10 @@ constexpr std::array<Eight, 8> TEXT_COLOURS = [] {
 // The text's lit pixels among eight at `p` take its colour; the others keep
 // what the graphics left. Blended by masks rather than tested bit by bit, as
 // glyph bits follow no pattern a branch could guess.
-void lay_text(std::uint8_t* p, std::uint8_t bits, std::uint8_t colour) {
+void lay_text(std::uint8_t* p, std::uint8_t bits, const Eight& colour) {
     Eight eight = load(p);
     for (std::size_t w = 0; w < 3; ++w) {
-        eight[w] ^= (eight[w] ^ TEXT_COLOURS[colour][w]) & PIXEL_MASKS[bits][w];
+        eight[w] ^= (eight[w] ^ colour[w]) & PIXEL_MASKS[bits][w];
     }
     store(p, eight);
 }
@@ -218,9 +218,9 @@ struct Cell {
     // vertical line ORed in, and on the row's last line the underline's
     // pixels 4-7 in the cell.
     std::array<std::uint8_t, MOST_ROW_LINES> lines;
-    std::uint8_t column;
-    std::uint8_t colour; // attribute bits 7-5
+    std::uint16_t at;    // its first byte in a frame row
     bool underline;      // reaches pixels 0-3 of the next cell
+    const Eight* colour; // attribute bits 7-5 in TEXT_COLOURS
 };
 
 // The cell at VRAM cell `index` into `cell`; false where it leaves the
@@ -263,7 +263,7 @@ bool decode_cell(const pc98::HostDoor& door, const TextFrame& frame, std::size_t
     if (underline) {
         cell.lines[static_cast<std::size_t>(height - 1)] |= 0x0F;
     }
-    cell.colour = static_cast<std::uint8_t>(attribute >> 5);
+    cell.colour = &TEXT_COLOURS[attribute >> 5];
     cell.underline = underline;
     return true;
 }
@@ -282,25 +282,38 @@ void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, Row
             (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) % TEXT_VRAM_CELLS;
         Cell& cell = inked.cells[static_cast<std::size_t>(inked.count)];
         if (decode_cell(door, frame, index, cell)) {
-            cell.column = static_cast<std::uint8_t>(column);
+            cell.at = static_cast<std::uint16_t>(column * 24);
             ++inked.count;
         }
     }
 }
 
 // The text's pixels on raster line `line` of a row laid over the graphics
-// in `out`, cell by cell in column order. The underline, on the row's last
-// line, runs 4 pixels late: the cell's pixels 4-7 and the next cell's 0-3,
-// which that cell's own pixels, laid after, then cover.
-void lay_text_line(const TextFrame& frame, const RowCells& inked, int line, std::uint8_t* out) {
-    const bool last_line = line == frame.layout.row_height - 1;
+// in `out`, cell by cell.
+void lay_text_line(const RowCells& inked, int line, std::uint8_t* out) {
     for (int i = 0; i < inked.count; ++i) {
         const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
-        std::uint8_t* p = out + cell.column * 24;
-        lay_text(p, cell.lines[static_cast<std::size_t>(line)], cell.colour);
-        if (last_line && cell.underline && cell.column + 1 < COLUMNS) {
-            lay_text(p + 24, 0xF0, cell.colour);
+        lay_text(out + cell.at, cell.lines[static_cast<std::size_t>(line)], *cell.colour);
+    }
+}
+
+// The underline, on the row's last line, runs 4 pixels late: the cell's
+// pixels 4-7, in its lines, and the next cell's 0-3, laid here under that
+// cell's own pixels.
+void lay_underline_tails(const RowCells& inked, int line, std::uint8_t* out) {
+    for (int i = 0; i < inked.count; ++i) {
+        const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
+        const std::size_t next = cell.at + 24u;
+        if (!cell.underline || next == ROW_BYTES) {
+            continue;
         }
+        // The next cell's pixels on the line, when it shows something.
+        std::uint8_t own = 0;
+        if (i + 1 < inked.count && inked.cells[static_cast<std::size_t>(i + 1)].at == next) {
+            own =
+                inked.cells[static_cast<std::size_t>(i + 1)].lines[static_cast<std::size_t>(line)];
+        }
+        lay_text(out + next, static_cast<std::uint8_t>(0xF0 & ~own), *cell.colour);
     }
 }
 
@@ -349,7 +362,10 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
             }
             std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES;
             draw_graphics_line(plane, pairs, out);
-            lay_text_line(text, inked, line, out);
+            lay_text_line(inked, line, out);
+            if (line == text.layout.row_height - 1) {
+                lay_underline_tails(inked, line, out);
+            }
         }
     }
 }
