@@ -275,13 +275,33 @@ struct RowCells {
     int count = 0;
 };
 
+// What a cell shows follows from its code, its attribute and whether the
+// cursor sits on it, as one number.
+std::uint32_t cell_key(const TextFrame& frame, std::size_t index) {
+    const std::size_t offset = index * 2;
+    const bool cursor = frame.cursor_shown && frame.cursor->offset / 2 == index;
+    return static_cast<std::uint32_t>(frame.chars[offset] | frame.chars[offset + 1] << 8 |
+                                      frame.attributes[offset] << 16 | (cursor ? 1u << 24 : 0));
+}
+
+// Runs of one cell, blanks above all, are most of a screen: a cell like
+// the one before it is decoded as that one was.
 void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& inked) {
     inked.count = 0;
+    std::uint32_t previous_key = ~0u; // no cell has it
+    bool previous_inked = false;
     for (int column = 0; column < COLUMNS; ++column) {
         const std::size_t index =
             (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) % TEXT_VRAM_CELLS;
+        const std::uint32_t key = cell_key(frame, index);
         Cell& cell = inked.cells[static_cast<std::size_t>(inked.count)];
-        if (decode_cell(door, frame, index, cell)) {
+        if (key != previous_key) {
+            previous_key = key;
+            previous_inked = decode_cell(door, frame, index, cell);
+        } else if (previous_inked) {
+            cell = inked.cells[static_cast<std::size_t>(inked.count - 1)];
+        }
+        if (previous_inked) {
             cell.at = static_cast<std::uint16_t>(column * 24);
             ++inked.count;
         }
