@@ -3,7 +3,6 @@
 #include "host/picture.h"
 #include "host/planes.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -128,6 +127,7 @@ Eight graphics_eight(const PairColours& pairs, unsigned k0, unsigned k1, unsigne
 // a time.
 void draw_graphics_line(const std::uint8_t* const plane[4], const PairColours& pairs,
                         std::uint8_t* out) {
+    static_assert(PLANE_ROW_BYTES % 8 == 0);
     for (int byte = 0; byte < PLANE_ROW_BYTES; byte += 8) {
         std::array<std::uint64_t, 4> planes;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -353,8 +353,8 @@ TextFrame text_frame(const pc98::HostDoor& door) {
 
 } // namespace
 
-// Line by line straight into the frame: the graphics, then the text of
-// the row, decoded once for all its lines, over the cells that show some.
+// Line by line straight into the frame: the graphics, then the text of the
+// row, decoded once for all its lines, over the cells that show some.
 void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     rgb.resize(FRAME_BYTES);
     const pc98::Display::State& display = door.display();
