@@ -60,22 +60,37 @@ Eight load(const std::uint8_t* p) {
     return eight;
 }
 
-constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101;
+// A pixel pair's colour is keyed by its eight plane bits, two of each
+// plane, the left pixel's the higher: plane 0's at bits 1-0, plane 2's at
+// 3-2, plane 1's at 5-4 and plane 3's at 7-6.
+constexpr std::array<unsigned, 4> KEY_BIT = {0, 4, 2, 6};
 
-// A pixel pair's colour is keyed by its eight plane bits: plane k's two at
-// bits 2k + 1 (the left pixel) and 2k (the right). Eight plane bytes are
-// read as a word, eight groups of eight pixels, and pair p of every group
-// (pixels 2p and 2p + 1, plane bits 7 - 2p and 6 - 2p) has its keys made at
-// once, as the eight bytes of a word: each plane's word shifted to put the
-// pair's bits in place in every byte, and masked to them.
-std::uint64_t pair_keys(const std::array<std::uint64_t, 4>& planes, int pair) {
-    std::uint64_t keys = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int shift = 2 * k + 2 * pair - 6;
-        const std::uint64_t placed = shift >= 0 ? planes[k] << shift : planes[k] >> -shift;
-        keys |= placed & (EVERY_BYTE * (3u << (2 * k)));
-    }
-    return keys;
+// Eight plane bytes are read as a word, eight groups of eight pixels, and
+// the keys of pair p of every group (pixels 2p and 2p + 1, plane bits
+// 7 - 2p and 6 - 2p) made at once as the eight bytes of a word, by shifts
+// and masks. Planes 0 and 2, and 1 and 3, are merged first so that each
+// nibble of a byte holds one pair's bits of both planes; two nibbles, one
+// of each merge, make a key.
+std::array<std::uint64_t, 4> pair_keys(const std::array<std::uint64_t, 4>& planes) {
+    constexpr std::uint64_t PAIRS_1_3 = 0x3333333333333333; // bits 5-4 and 1-0 of each byte
+    constexpr std::uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0F;
+    // Pairs 0 and 2 of planes a and b, b's bits above a's: pair 0 in the
+    // high nibble, pair 2 in the low.
+    const auto pairs_0_2 = [](std::uint64_t a, std::uint64_t b) {
+        return (a >> 2 & PAIRS_1_3) | (b & ~PAIRS_1_3);
+    };
+    // Pairs 1 and 3 the same way.
+    const auto pairs_1_3 = [](std::uint64_t a, std::uint64_t b) {
+        return (a & PAIRS_1_3) | (b & PAIRS_1_3) << 2;
+    };
+    const std::uint64_t even02 = pairs_0_2(planes[0], planes[2]);
+    const std::uint64_t odd02 = pairs_1_3(planes[0], planes[2]);
+    const std::uint64_t even13 = pairs_0_2(planes[1], planes[3]);
+    const std::uint64_t odd13 = pairs_1_3(planes[1], planes[3]);
+    return {(even02 >> 4 & LOW_NIBBLES) | (even13 & ~LOW_NIBBLES),
+            (odd02 >> 4 & LOW_NIBBLES) | (odd13 & ~LOW_NIBBLES),
+            (even02 & LOW_NIBBLES) | (even13 << 4 & ~LOW_NIBBLES),
+            (odd02 & LOW_NIBBLES) | (odd13 << 4 & ~LOW_NIBBLES)};
 }
 
 // The colours of a pixel pair keyed by its plane bits, made once a frame
@@ -105,8 +120,8 @@ void fill_pair_colours(PairColours& pairs, const pc98::PaletteEntries& palette, 
         unsigned left = 0;
         unsigned right = 0;
         for (unsigned plane = 0; plane < 4; ++plane) {
-            left |= ((key >> (2 * plane + 1)) & 1) << plane;
-            right |= ((key >> (2 * plane)) & 1) << plane;
+            left |= ((key >> (KEY_BIT[plane] + 1)) & 1) << plane;
+            right |= ((key >> KEY_BIT[plane]) & 1) << plane;
         }
         const std::uint64_t pair = rgb[left] | rgb[right] << 24;
         pairs.pair0[key] = pair;
@@ -133,10 +148,7 @@ void draw_graphics_line(const std::uint8_t* const plane[4], const PairColours& p
         for (std::size_t k = 0; k < 4; ++k) {
             std::memcpy(&planes[k], plane[k] + byte, 8);
         }
-        std::array<std::uint64_t, 4> keys;
-        for (int pair = 0; pair < 4; ++pair) {
-            keys[static_cast<std::size_t>(pair)] = pair_keys(planes, pair);
-        }
+        std::array<std::uint64_t, 4> keys = pair_keys(planes);
         for (int group = 0; group < 8; ++group) {
             store(out + (byte + group) * 24, graphics_eight(pairs, keys[0] & 0xFF, keys[1] & 0xFF,
                                                             keys[2] & 0xFF, keys[3] & 0xFF));
