@@ -7,55 +7,39 @@ namespace pc98 {
 // Port A: bit 7 left and bit 5 right button (0 = pressed), bits 3-0 the
 // nibble of the latched counts that port C bits 6 (axis) and 5 (high
 // nibble) select. The unused bits read 1.
-std::uint8_t BusMouse::read(std::uint16_t port) const {
-    switch (port) {
-    case PORT_A: {
-        const std::uint8_t c = state_.port_c;
-        const auto count =
-            static_cast<std::uint8_t>((c & 0x40) ? state_.latched_y : state_.latched_x);
-        const std::uint8_t nibble = (c & 0x20) ? (count >> 4) : (count & 0x0F);
-        std::uint8_t value = 0x50 | nibble;
-        if (!state_.left) {
-            value |= 0x80;
-        }
-        if (!state_.right) {
-            value |= 0x20;
-        }
-        return value;
+std::uint8_t BusMouse::read_port_a() const {
+    const std::uint8_t c = state_.port_c;
+    const auto count = static_cast<std::uint8_t>((c & 0x40) ? state_.latched_y : state_.latched_x);
+    const std::uint8_t nibble = (c & 0x20) ? (count >> 4) : (count & 0x0F);
+    std::uint8_t value = 0x50 | nibble;
+    if (!state_.left) {
+        value |= 0x80;
     }
-    case PORT_B: return state_.port_b;
-    case PORT_C: return state_.port_c;
-    case PORT_CONTROL: return 0xFF; // the control register cannot be read back
-    default: return 0xFF;
+    if (!state_.right) {
+        value |= 0x20;
     }
+    return value;
 }
 
 void BusMouse::write(std::uint16_t port, std::uint8_t value) {
     switch (port) {
-    case PORT_B: state_.port_b = value; break;
+    case PORT_B: write_port_b(value); break;
     case PORT_C: write_port_c(value); break;
-    case PORT_CONTROL:
-        if (value & 0x80) {
-            // A mode word: the 8255 clears every output latch.
-            state_.port_b = 0;
-            write_port_c(0);
-        } else {
-            // Bit set/reset of port C: bits 3-1 name the bit, bit 0 its value.
-            const auto bit = static_cast<std::uint8_t>(1u << ((value >> 1) & 7));
-            write_port_c((value & 1) ? (state_.port_c | bit) : (state_.port_c & ~bit));
-        }
-        break;
-    case PORT_RATE: state_.rate = value & 3; break;
+    case PORT_CONTROL: write_control(value); break;
+    case PORT_RATE: write_rate(value); break;
     default: break;
     }
 }
 
-// Port C bit 7 going from 0 to 1 latches the counters and clears them.
-void BusMouse::write_port_c(std::uint8_t value) {
-    const bool latch_edge = !(state_.port_c & 0x80) && (value & 0x80);
-    state_.port_c = value;
-    if (latch_edge) {
-        latch();
+void BusMouse::write_control(std::uint8_t value) {
+    if (value & 0x80) {
+        // A mode word: the 8255 clears every output latch.
+        state_.port_b = 0;
+        write_port_c(0);
+    } else {
+        // Bit set/reset of port C: bits 3-1 name the bit, bit 0 its value.
+        const auto bit = static_cast<std::uint8_t>(1u << ((value >> 1) & 7));
+        write_port_c((value & 1) ? (state_.port_c | bit) : (state_.port_c & ~bit));
     }
 }
 

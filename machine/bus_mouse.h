@@ -35,8 +35,24 @@ public:
     };
 
     void reset() { state_ = State{}; }
-    std::uint8_t read(std::uint16_t port) const;
+    // A write to the interface by port number.
     void write(std::uint16_t port, std::uint8_t value);
+    // The registers, as the machine's ports reach them; the control
+    // register cannot be read back.
+    std::uint8_t read_port_a() const;
+    std::uint8_t read_port_b() const { return state_.port_b; }
+    std::uint8_t read_port_c() const { return state_.port_c; }
+    void write_port_b(std::uint8_t value) { state_.port_b = value; }
+    // Port C bit 7 going from 0 to 1 latches the counters and clears them.
+    void write_port_c(std::uint8_t value) {
+        const bool latch_edge = !(state_.port_c & 0x80) && (value & 0x80);
+        state_.port_c = value;
+        if (latch_edge) {
+            latch();
+        }
+    }
+    void write_control(std::uint8_t value);
+    void write_rate(std::uint8_t value) { state_.rate = value & 3; }
 
     // The host's side: the mouse moves and its buttons go down or up.
     void add_motion(int dx, int dy);
@@ -50,7 +66,6 @@ public:
     const State& state() const { return state_; }
 
 private:
-    void write_port_c(std::uint8_t value);
     void latch();
 
     State state_;

@@ -98,7 +98,7 @@ public:
     // ---- The processor's side, reached through the pc98 door ----
     std::uint8_t in(std::uint16_t port) {
         idle_watch_.forget();
-        const std::uint8_t value = handlers_[port_handler_[port]].read(*this, port);
+        const std::uint8_t value = read_port(port);
         if (port_log_) [[unlikely]] {
             log_port({port, value, false});
         }
@@ -110,7 +110,7 @@ public:
         if (port_log_) [[unlikely]] {
             log_port({port, value, true});
         }
-        handlers_[port_handler_[port]].write(*this, port, value);
+        write_port(port, value);
         pass(PORT_ACCESS_TIME);
     }
     void set_interrupt_flag(bool on) {
@@ -172,17 +172,33 @@ public:
     void trace_ports(std::vector<PortAccess>* log) { port_log_ = log; }
 
 private:
-    // Plain routines rather than std::function: a port access is the
-    // commonest machine call of all, and the glyph reads make thousands.
-    using PortRead = std::uint8_t (*)(Machine&, std::uint16_t);
-    using PortWrite = void (*)(Machine&, std::uint16_t, std::uint8_t);
-    struct PortHandler {
-        PortRead read;
-        PortWrite write;
+    // What answers each port: one byte a port, looked up and switched on,
+    // so that an access reaches its register in one step. The bus mouse's
+    // and the controllers' registers, which every mouse interrupt reaches
+    // two dozen times, each have their own; the other devices take the
+    // port.
+    enum class Device : std::uint8_t {
+        NONE, // the empty bus: reads FFh, writes go nowhere
+        PIC_MASTER_COMMAND,
+        PIC_MASTER_DATA,
+        PIC_SLAVE_COMMAND,
+        PIC_SLAVE_DATA,
+        MOUSE_PORT_A,
+        MOUSE_PORT_B,
+        MOUSE_PORT_C,
+        MOUSE_CONTROL,
+        MOUSE_RATE,
+        DISPLAY_MODE,
+        GDC_STATUS,
+        CG,
+        PALETTE,
+        CHARGER,
     };
-
     void wire_ports();
-    void connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write);
+    void connect(std::initializer_list<std::uint16_t> ports, Device device);
+    void connect(std::uint16_t port, Device device) { port_device_[port] = device; }
+    std::uint8_t read_port(std::uint16_t port);
+    void write_port(std::uint16_t port, std::uint8_t value);
     void reset_vectors();
     void reset_bios_data();
     // Most calls find no event due and no interrupt asked for; they stay
@@ -225,10 +241,7 @@ private:
 
     bool interrupt_flag_ = true;
     std::vector<Routine> routines_;
-    static constexpr std::size_t MAX_HANDLERS = 16;
-    std::array<PortHandler, MAX_HANDLERS> handlers_{};
-    std::size_t handler_count_ = 0;
-    std::array<std::uint8_t, 0x10000> port_handler_{}; // index into handlers_, 0: empty bus
+    std::array<Device, 0x10000> port_device_{};
     std::vector<PortAccess>* port_log_ = nullptr;
     Time advancing_to_ = 0;
     IdleWatch idle_watch_;
