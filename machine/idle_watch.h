@@ -24,9 +24,10 @@ namespace pc98 {
 
 class IdleWatch {
 public:
+    // Laid out without padding, so that two polls compare as bytes.
     struct Poll {
-        std::uint8_t number; // the software interrupt
         Regs regs;           // as the program called it
+        std::uint8_t number; // the software interrupt
         bool interrupt_flag;
     };
     // Names one poll while it passes its time, to tell whether it is still

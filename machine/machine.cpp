@@ -137,16 +137,18 @@ void Machine::write_port(std::uint16_t port, std::uint8_t value) {
     }
 }
 
+// The call as made is kept for the idle watch before the service changes
+// the registers.
 void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
-    const Regs called = regs;
+    const IdleWatch::Poll called{regs, number, interrupt_flag_};
     switch (number) {
     case 0x18:
         int18(regs);
-        finish_call(number, called, regs, BIOS_CALL_TIME);
+        finish_call(called, regs, BIOS_CALL_TIME);
         break;
     case 0x21:
         int21(regs);
-        finish_call(number, called, regs, DOS_CALL_TIME);
+        finish_call(called, regs, DOS_CALL_TIME);
         break;
     case 0xDC:
         intdc(regs);
@@ -156,15 +158,14 @@ void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
     }
 }
 
-void Machine::finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost) {
-    if (!config_.idle_skipping || !is_idle_poll(number, called, result)) {
+void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
+    if (!config_.idle_skipping || !is_idle_poll(called.number, called.regs, result)) {
         spend(cost);
         return;
     }
-    const IdleWatch::Poll poll{number, called, interrupt_flag_};
-    const IdleWatch::Mark mark = idle_watch_.begin(poll);
+    const IdleWatch::Mark mark = idle_watch_.begin(called);
     pass(cost);
-    idle_watch_.end(mark, poll, clock_.now());
+    idle_watch_.end(mark, called, clock_.now());
     skip_idle_turns();
 }
 

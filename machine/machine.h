@@ -217,7 +217,7 @@ private:
     // Out of line: only tests trace ports, and the inlined push would cost
     // every access its registers.
     [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
-    void finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost);
+    void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
