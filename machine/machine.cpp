@@ -104,15 +104,94 @@ void Machine::wire_ports() {
     }
 }
 
-std::uint8_t Machine::read_port(std::uint16_t port) {
+// A port access is the commonest machine call of all: a mouse interrupt
+// makes two dozen, a glyph read thousands. Its quiet course, the empty bus
+// or a register of the mouse or the controllers and a clock that only
+// moves, calls nothing, and every other course leaves by a jump, so that
+// the quiet one saves no registers.
+std::uint8_t Machine::in(std::uint16_t port) {
+    idle_watch_.forget();
+    std::uint8_t value;
+    if (port_log_ || !read_register(port, value)) [[unlikely]] {
+        return in_at_length(port);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return passed_with_events(until, value);
+    }
+    clock_.advance_to(until);
+    return value;
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+    idle_watch_.forget();
+    if (port_log_ || !write_register(port, value)) [[unlikely]] {
+        return out_at_length(port, value);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return pass_with_events(until);
+    }
+    clock_.advance_to(until);
+}
+
+std::uint8_t Machine::in_at_length(std::uint16_t port) {
+    const std::uint8_t value = read_port(port);
+    if (port_log_) {
+        log_port({port, value, false});
+    }
+    pass(PORT_ACCESS_TIME);
+    return value;
+}
+
+void Machine::out_at_length(std::uint16_t port, std::uint8_t value) {
+    if (port_log_) {
+        log_port({port, value, true});
+    }
+    write_port(port, value);
+    pass(PORT_ACCESS_TIME);
+}
+
+std::uint8_t Machine::passed_with_events(Time until, std::uint8_t value) {
+    pass_with_events(until);
+    return value;
+}
+
+inline bool Machine::read_register(std::uint16_t port, std::uint8_t& value) const {
     switch (port_device_[port]) {
-    case Device::PIC_MASTER_COMMAND: return pic_.read(Pic::MASTER_COMMAND);
-    case Device::PIC_MASTER_DATA: return pic_.read(Pic::MASTER_DATA);
-    case Device::PIC_SLAVE_COMMAND: return pic_.read(Pic::SLAVE_COMMAND);
-    case Device::PIC_SLAVE_DATA: return pic_.read(Pic::SLAVE_DATA);
-    case Device::MOUSE_PORT_A: return bus_mouse_.read_port_a();
-    case Device::MOUSE_PORT_B: return bus_mouse_.read_port_b();
-    case Device::MOUSE_PORT_C: return bus_mouse_.read_port_c();
+    case Device::NONE: value = EMPTY_BUS; return true;
+    case Device::PIC_MASTER_COMMAND: value = pic_.read(Pic::MASTER_COMMAND); return true;
+    case Device::PIC_MASTER_DATA: value = pic_.read(Pic::MASTER_DATA); return true;
+    case Device::PIC_SLAVE_COMMAND: value = pic_.read(Pic::SLAVE_COMMAND); return true;
+    case Device::PIC_SLAVE_DATA: value = pic_.read(Pic::SLAVE_DATA); return true;
+    case Device::MOUSE_PORT_A: value = bus_mouse_.read_port_a(); return true;
+    case Device::MOUSE_PORT_B: value = bus_mouse_.read_port_b(); return true;
+    case Device::MOUSE_PORT_C: value = bus_mouse_.read_port_c(); return true;
+    default: return false;
+    }
+}
+
+inline bool Machine::write_register(std::uint16_t port, std::uint8_t value) {
+    switch (port_device_[port]) {
+    case Device::NONE: return true;
+    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); return true;
+    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); return true;
+    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); return true;
+    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); return true;
+    case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); return true;
+    case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); return true;
+    case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); return true;
+    case Device::MOUSE_RATE: bus_mouse_.write_rate(value); return true;
+    default: return false;
+    }
+}
+
+std::uint8_t Machine::read_port(std::uint16_t port) {
+    std::uint8_t value;
+    if (read_register(port, value)) {
+        return value;
+    }
+    switch (port_device_[port]) {
     case Device::GDC_STATUS: return display_.read_gdc_status(clock_.now());
     case Device::CG: return cg_.read(port);
     default: return EMPTY_BUS;
@@ -120,15 +199,10 @@ std::uint8_t Machine::read_port(std::uint16_t port) {
 }
 
 void Machine::write_port(std::uint16_t port, std::uint8_t value) {
+    if (write_register(port, value)) {
+        return;
+    }
     switch (port_device_[port]) {
-    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); break;
-    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); break;
-    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); break;
-    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); break;
-    case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); break;
-    case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); break;
-    case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); break;
-    case Device::MOUSE_RATE: bus_mouse_.write_rate(value); break;
     case Device::DISPLAY_MODE: display_.write_mode(port, value); break;
     case Device::CG: cg_.write(port, value); break;
     case Device::PALETTE: palette_.write(port, value); break;

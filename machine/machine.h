@@ -96,23 +96,8 @@ public:
     bool mouse_present() const { return config_.mouse_present; }
 
     // ---- The processor's side, reached through the pc98 door ----
-    std::uint8_t in(std::uint16_t port) {
-        idle_watch_.forget();
-        const std::uint8_t value = read_port(port);
-        if (port_log_) [[unlikely]] {
-            log_port({port, value, false});
-        }
-        pass(PORT_ACCESS_TIME);
-        return value;
-    }
-    void out(std::uint16_t port, std::uint8_t value) {
-        idle_watch_.forget();
-        if (port_log_) [[unlikely]] {
-            log_port({port, value, true});
-        }
-        write_port(port, value);
-        pass(PORT_ACCESS_TIME);
-    }
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
     void set_interrupt_flag(bool on) {
         interrupt_flag_ = on;
         if (on && pic_.has_request()) {
@@ -197,26 +182,38 @@ private:
     void wire_ports();
     void connect(std::initializer_list<std::uint16_t> ports, Device device);
     void connect(std::uint16_t port, Device device) { port_device_[port] = device; }
+    // The empty bus and the registers a mouse interrupt reaches, in line;
+    // false, with nothing done, for another device's port.
+    [[gnu::always_inline]] bool read_register(std::uint16_t port, std::uint8_t& value) const;
+    [[gnu::always_inline]] bool write_register(std::uint16_t port, std::uint8_t value);
     std::uint8_t read_port(std::uint16_t port);
     void write_port(std::uint16_t port, std::uint8_t value);
+    // The long ways out of a port access, out of line so that the access
+    // reaches them by a jump.
+    [[gnu::noinline]] std::uint8_t in_at_length(std::uint16_t port);
+    [[gnu::noinline]] void out_at_length(std::uint16_t port, std::uint8_t value);
+    [[gnu::noinline]] std::uint8_t passed_with_events(Time until, std::uint8_t value);
     void reset_vectors();
     void reset_bios_data();
+    // Whether letting time pass to `until` needs more than moving the
+    // clock: an event falls due, or an interrupt may be taken. It may say
+    // yes when the controllers turn out to have nothing to serve, never no
+    // when they have.
+    bool needs_attention(Time until) const {
+        return clock_.due_by(until) || (interrupt_flag_ && pic_.may_request());
+    }
     // Most calls find no event due and no interrupt asked for; they stay
     // inline.
-    // Inlined by force: every port access ends here, and an interrupt
-    // service makes two dozen of them.
     [[gnu::always_inline]] void pass(Time duration) {
         const Time until = clock_.now() + duration;
-        if (clock_.due_by(until) || (interrupt_flag_ && pic_.has_request())) {
+        if (needs_attention(until)) {
             pass_with_events(until);
         } else {
             clock_.advance_to(until);
         }
     }
-    void pass_with_events(Time until);
-    // Out of line: only tests trace ports, and the inlined push would cost
-    // every access its registers.
-    [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
+    [[gnu::noinline]] void pass_with_events(Time until);
+    void log_port(const PortAccess& access);
     void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;

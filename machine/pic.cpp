@@ -19,47 +19,6 @@ void Controller8259::reset(std::uint8_t vector_base, std::uint8_t mask) {
     state_.mask = mask;
 }
 
-// Command port: ICW1 (bit 4), OCW3 (bit 3) or OCW2 (neither).
-void Controller8259::write_command(std::uint8_t value) {
-    if (value & 0x10) {
-        state_.request = 0;
-        state_.in_service = 0;
-        state_.mask = 0;
-        state_.read_in_service = false;
-        state_.expect_icw4 = value & 0x01;
-        state_.init_step = 2;
-        return;
-    }
-    if (value & 0x08) {
-        if (value & 0x02) {
-            state_.read_in_service = value & 0x01;
-        }
-        return;
-    }
-    const int command = value >> 5;
-    if (command == 1) { // non-specific end of interrupt
-        const int line = highest(state_.in_service);
-        if (line < 8) {
-            state_.in_service &= static_cast<std::uint8_t>(~(1u << line));
-        }
-    } else if (command == 3) { // specific end of interrupt
-        state_.in_service &= static_cast<std::uint8_t>(~(1u << (value & 7)));
-    }
-}
-
-// Data port: the rest of an initialisation sequence, else the mask.
-void Controller8259::write_data(std::uint8_t value) {
-    switch (state_.init_step) {
-    case 2:
-        state_.vector_base = value & 0xF8;
-        state_.init_step = 3;
-        return;
-    case 3: state_.init_step = state_.expect_icw4 ? 4 : 0; return;
-    case 4: state_.init_step = 0; return;
-    default: state_.mask = value;
-    }
-}
-
 int Controller8259::pending() const {
     const int line = highest(state_.request & static_cast<std::uint8_t>(~state_.mask));
     if (line == 8 || line >= highest(state_.in_service)) {
