@@ -1,4 +1,5 @@
 #include "machine/bus_mouse.h"
+
 namespace pc98 {
 
 void BusMouse::write(std::uint16_t port, std::uint8_t value) {
@@ -19,10 +20,6 @@ void BusMouse::add_motion(int dx, int dy) {
 void BusMouse::set_buttons(bool left, bool right) {
     state_.left = left;
     state_.right = right;
-}
-
-Time BusMouse::tick_period() const {
-    return NS_PER_S / (120 >> state_.rate);
 }
 
 } // namespace pc98

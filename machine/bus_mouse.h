@@ -91,7 +91,7 @@ public:
     // The interface asks for an interrupt on each tick of its rate while
     // port C bit 4 (interrupt off) is 0.
     bool interrupt_enabled() const { return (state_.port_c & 0x10) == 0; }
-    Time tick_period() const;
+    Time tick_period() const { return TICK_PERIODS[state_.rate]; }
     const State& state() const { return state_; }
 
 private:
@@ -106,6 +106,11 @@ private:
         state_.pending_x -= x;
         state_.pending_y -= y;
     }
+
+    // The interrupt clock's period at each rate, looked up rather than
+    // divided out on every tick.
+    static constexpr Time TICK_PERIODS[4] = {NS_PER_S / 120, NS_PER_S / 60, NS_PER_S / 30,
+                                             NS_PER_S / 15};
 
     State state_;
 };
