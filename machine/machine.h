@@ -237,13 +237,14 @@ private:
     ConsoleRuntime runtime_;
 
     bool interrupt_flag_ = true;
-    std::vector<Routine> routines_;
-    std::array<Device, 0x10000> port_device_{};
     std::vector<PortAccess>* port_log_ = nullptr;
-    Time advancing_to_ = 0;
     IdleWatch idle_watch_;
+    std::vector<Routine> routines_;
+    Time advancing_to_ = 0;
     std::function<void(Time, Time)> idle_hook_;
     std::function<void()> bell_;
+    // Last, so that the fields every port access touches lie together.
+    std::array<Device, 0x10000> port_device_{};
 };
 
 } // namespace pc98
