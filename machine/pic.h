@@ -117,7 +117,11 @@ public:
         case SLAVE_DATA: slave_.write_data(value); break;
         default: return;
         }
-        note_change();
+        // Whether an input asks hangs on the requests and the masks alone;
+        // of the command words only an initialisation (ICW1) changes them.
+        if (port == MASTER_DATA || port == SLAVE_DATA || (value & 0x10)) {
+            note_change();
+        }
     }
 
     // IRQ 0..15; 8..15 go to the slave.
