@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -103,37 +104,39 @@ void build_row(const GlyphBuffer& glyphs, std::uint16_t columns, int r, bool hal
     row->bytes[columns] = 0;
 }
 
-// Bytes 0..count-1 moved right by `shift` (1-8) bits as one bit string;
-// zeros enter at the left and the bits pushed out of the last byte are lost.
 // Eight row bytes as one word, the first byte highest, as the bits run.
 std::uint64_t load_word(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) {
-        word = word << 8 | bytes[i];
-    }
-    return word;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
 void store_word(std::uint8_t* bytes, std::uint64_t word) {
-    for (int i = 7; i >= 0; --i) {
-        bytes[i] = static_cast<std::uint8_t>(word);
-        word >>= 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        word = __builtin_bswap64(word);
     }
+    std::memcpy(bytes, &word, 8);
 }
 
-// Eight bytes at a time from the end, the byte before each word shifting
-// into it; then the first few one by one.
-void shift_row_right(RowBuffer* row, int count, int shift) {
-    std::uint8_t* bytes = row->bytes;
-    int j = count - 1;
-    for (; j - 8 >= 0; j -= 8) {
-        const std::uint64_t before = bytes[j - 8];
-        store_word(bytes + j - 7, load_word(bytes + j - 7) >> shift | before << (64 - shift));
+// Bytes 0..count-1 as one bit string moved right by `shift` (1-8) bits,
+// zeros entering at the left and the bits pushed out of the last byte lost;
+// with `keep` the bits also stay where they were. Front to back, eight bytes
+// at a time, each word taking in the low bits of the byte before it as that
+// byte was before the step; the last few bytes one by one.
+void shift_bits_right(std::uint8_t* bytes, int count, int shift, bool keep) {
+    const std::uint64_t kept = keep ? ~std::uint64_t{0} : 0;
+    std::uint64_t before = 0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const std::uint64_t word = load_word(bytes + j);
+        store_word(bytes + j, (word & kept) | word >> shift | before << (64 - shift));
+        before = word & 0xFF;
     }
-    for (; j > 0; --j) {
-        bytes[j] = static_cast<std::uint8_t>((bytes[j] >> shift) | (bytes[j - 1] << (8 - shift)));
+    for (; j < count; ++j) {
+        const std::uint64_t v = bytes[j];
+        bytes[j] = static_cast<std::uint8_t>((v & kept) | v >> shift | before << (8 - shift));
+        before = v;
     }
-    bytes[0] = static_cast<std::uint8_t>(bytes[0] >> shift);
 }
 
 // Bytes 0..width-1 moved left by one bit, byte `width` feeding bit 0 of the
@@ -174,19 +177,17 @@ void window_write(const PlaneWindow& window) {
 }
 
 // Bytes first..end-1 of `row` into `plane`: set where the colour bit is 1,
-// cleared where it is 0. Eight bytes at a time as words, the rest one by one.
+// cleared where it is 0. Plain byte loops, which the compiler turns into
+// sixteen bytes at a time.
 void merge_bytes(std::uint8_t* plane, const std::uint8_t* row, int first, int end, bool set) {
-    int k = first;
-    for (; k + 8 <= end; k += 8) {
-        std::uint64_t p;
-        std::uint64_t r;
-        std::memcpy(&p, plane + k, 8);
-        std::memcpy(&r, row + k, 8);
-        p = set ? (p | r) : (p & ~r);
-        std::memcpy(plane + k, &p, 8);
-    }
-    for (; k < end; ++k) {
-        plane[k] = static_cast<std::uint8_t>(set ? (plane[k] | row[k]) : (plane[k] & ~row[k]));
+    if (set) {
+        for (int k = first; k < end; ++k) {
+            plane[k] |= row[k];
+        }
+    } else {
+        for (int k = first; k < end; ++k) {
+            plane[k] &= static_cast<std::uint8_t>(~row[k]);
+        }
     }
 }
 
@@ -212,21 +213,30 @@ void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int 
 
 } // namespace
 
+// The row ORed with itself moved right by one bit.
 void stamp_bold_row(RowBuffer* row, std::uint16_t n) {
-    std::uint8_t carry = 0;
-    for (int j = 0; j < n; ++j) {
-        const std::uint8_t v = row->bytes[j];
-        row->bytes[j] = static_cast<std::uint8_t>(v | (v >> 1) | carry);
-        carry = static_cast<std::uint8_t>(v << 7);
-    }
+    shift_bits_right(row->bytes, n, 1, true);
 }
 
-// From the last byte down, so that the row doubles in place.
+// From the end down, so that the row doubles in place: four bytes at a time
+// into eight, each group read whole before its doubling is stored over it
+// and the bytes after it (the bytes before it are still to be read), then
+// the first few one by one.
 void stamp_widen_row(RowBuffer* row, std::uint16_t n) {
-    for (int j = n - 1; j >= 0; --j) {
-        const std::uint16_t doubled = DOUBLED_BITS[row->bytes[j]];
-        row->bytes[2 * j] = static_cast<std::uint8_t>(doubled >> 8);
-        row->bytes[2 * j + 1] = static_cast<std::uint8_t>(doubled);
+    std::uint8_t* bytes = row->bytes;
+    int j = n;
+    for (; j >= 4; j -= 4) {
+        const std::uint8_t* group = bytes + j - 4;
+        const std::uint64_t doubled = std::uint64_t{DOUBLED_BITS[group[0]]} << 48 |
+                                      std::uint64_t{DOUBLED_BITS[group[1]]} << 32 |
+                                      std::uint64_t{DOUBLED_BITS[group[2]]} << 16 |
+                                      DOUBLED_BITS[group[3]];
+        store_word(bytes + 2 * (j - 4), doubled);
+    }
+    for (--j; j >= 0; --j) {
+        const std::uint16_t doubled = DOUBLED_BITS[bytes[j]];
+        bytes[2 * j] = static_cast<std::uint8_t>(doubled >> 8);
+        bytes[2 * j + 1] = static_cast<std::uint8_t>(doubled);
     }
 }
 
@@ -281,7 +291,7 @@ void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampSty
         // Byte `width` takes what the alignment pushes out of the last
         // column; what it pushes further is never merged.
         row.bytes[width] = 0;
-        shift_row_right(&row, width + 1, shift);
+        shift_bits_right(row.bytes, width + 1, shift, false);
         const int plane_row = y + r * repeat;
         if (shadow) {
             for (int sub = 0; sub < repeat; ++sub) {
