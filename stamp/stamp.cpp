@@ -87,23 +87,6 @@ void copy_text(const char* text, char* copy) {
     copy[i + 1] = 0;
 }
 
-// Row r of every column; at half height the OR of glyph rows 2r and 2r + 1.
-// The byte after the last column is cleared for the steps that read it.
-void build_row(const GlyphBuffer& glyphs, std::uint16_t columns, int r, bool half_height,
-               RowBuffer* row) {
-    const std::uint8_t* column = glyphs.bytes;
-    if (half_height) {
-        for (int k = 0; k < columns; ++k, column += GLYPH_ROWS) {
-            row->bytes[k] = static_cast<std::uint8_t>(column[2 * r] | column[2 * r + 1]);
-        }
-    } else {
-        for (int k = 0; k < columns; ++k, column += GLYPH_ROWS) {
-            row->bytes[k] = column[r];
-        }
-    }
-    row->bytes[columns] = 0;
-}
-
 // Eight row bytes as one word, the first byte highest, as the bits run.
 std::uint64_t load_word(const std::uint8_t* bytes) {
     std::uint64_t word;
@@ -118,39 +101,53 @@ void store_word(std::uint8_t* bytes, std::uint64_t word) {
     std::memcpy(bytes, &word, 8);
 }
 
-// Bytes 0..count-1 as one bit string moved right by `shift` (1-8) bits,
-// zeros entering at the left and the bits pushed out of the last byte lost;
-// with `keep` the bits also stay where they were. Front to back, eight bytes
-// at a time, each word taking in the low bits of the byte before it as that
-// byte was before the step; the last few bytes one by one.
-void shift_bits_right(std::uint8_t* bytes, int count, int shift, bool keep) {
-    const std::uint64_t kept = keep ? ~std::uint64_t{0} : 0;
+// Row r of every column; at half height the OR of glyph rows 2r and 2r + 1.
+// Eight columns at a time into one word, the first column highest, then the
+// last few one by one. The byte after the last column is cleared for the
+// steps that read it.
+void build_row(const GlyphBuffer& glyphs, std::uint16_t columns, int r, bool half_height,
+               RowBuffer* row) {
+    const int top = half_height ? 2 * r : r;
+    const int bottom = half_height ? 2 * r + 1 : r;
+    const std::uint8_t* column = glyphs.bytes;
+    int k = 0;
+    for (; k + 8 <= columns; k += 8) {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i, column += GLYPH_ROWS) {
+            word = word << 8 | column[top] | column[bottom];
+        }
+        store_word(row->bytes + k, word);
+    }
+    for (; k < columns; ++k, column += GLYPH_ROWS) {
+        row->bytes[k] = static_cast<std::uint8_t>(column[top] | column[bottom]);
+    }
+    row->bytes[columns] = 0;
+}
+
+// Row bytes 0..width aligned to the pixel for both passes from one reading
+// of the row, whose byte `width` is clear: `shadow` takes them moved right
+// by `shift` (1-8) bits as one bit string, zeros entering at the left;
+// `text` takes bytes 0..width-1 moved right by one bit less, and the
+// shadow's byte `width`, which holds only what the alignment pushed out of
+// the blank last column. Eight bytes at a time, each word taking in the low
+// bits of the byte before it; the last few bytes one by one.
+void align_row(const RowBuffer& row, int width, int shift, RowBuffer* shadow, RowBuffer* text) {
+    const int count = width + 1;
     std::uint64_t before = 0;
     int j = 0;
     for (; j + 8 <= count; j += 8) {
-        const std::uint64_t word = load_word(bytes + j);
-        store_word(bytes + j, (word & kept) | word >> shift | before << (64 - shift));
+        const std::uint64_t word = load_word(row.bytes + j);
+        store_word(shadow->bytes + j, word >> shift | before << (64 - shift));
+        store_word(text->bytes + j, word >> (shift - 1) | before << 1 << (64 - shift));
         before = word & 0xFF;
     }
     for (; j < count; ++j) {
-        const std::uint64_t v = bytes[j];
-        bytes[j] = static_cast<std::uint8_t>((v & kept) | v >> shift | before << (8 - shift));
+        const std::uint64_t v = row.bytes[j];
+        shadow->bytes[j] = static_cast<std::uint8_t>(v >> shift | before << (8 - shift));
+        text->bytes[j] = static_cast<std::uint8_t>(v >> (shift - 1) | before << (9 - shift));
         before = v;
     }
-}
-
-// Bytes 0..width-1 moved left by one bit, byte `width` feeding bit 0 of the
-// byte before it and itself left as it is: it holds only what the alignment
-// pushed out of the blank last column.
-void shift_row_left_one(RowBuffer* row, int width) {
-    std::uint8_t* bytes = row->bytes;
-    int j = 0;
-    for (; j + 8 <= width; j += 8) {
-        store_word(bytes + j, load_word(bytes + j) << 1 | bytes[j + 8] >> 7);
-    }
-    for (; j < width; ++j) {
-        bytes[j] = static_cast<std::uint8_t>((bytes[j] << 1) | (bytes[j + 1] >> 7));
-    }
+    text->bytes[width] = shadow->bytes[width];
 }
 
 // The window over the plane bytes of rows first_row..last_row, from byte
@@ -213,9 +210,23 @@ void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int 
 
 } // namespace
 
-// The row ORed with itself moved right by one bit.
+// The row ORed with itself moved right by one bit as one bit string. Front
+// to back, eight bytes at a time, each word taking in bit 0 of the byte
+// before it as that byte was; the last few bytes one by one.
 void stamp_bold_row(RowBuffer* row, std::uint16_t n) {
-    shift_bits_right(row->bytes, n, 1, true);
+    std::uint8_t* bytes = row->bytes;
+    std::uint64_t before = 0;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const std::uint64_t word = load_word(bytes + j);
+        store_word(bytes + j, word | word >> 1 | before << 63);
+        before = word & 1;
+    }
+    for (; j < n; ++j) {
+        const std::uint8_t v = bytes[j];
+        bytes[j] = static_cast<std::uint8_t>(v | v >> 1 | before << 7);
+        before = v & 1;
+    }
 }
 
 // From the end down, so that the row doubles in place: four bytes at a time
@@ -278,6 +289,8 @@ void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampSty
     window_read(&window, y, y + rows * repeat - 1 + (shadow ? 1 : 0), column, width + 1);
 
     RowBuffer row;
+    RowBuffer shadow_row;
+    RowBuffer text_row;
     for (int r = 0; r < rows; ++r) {
         build_row(glyphs, columns, r, half_height, &row);
         if (bold) {
@@ -291,17 +304,16 @@ void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampSty
         // Byte `width` takes what the alignment pushes out of the last
         // column; what it pushes further is never merged.
         row.bytes[width] = 0;
-        shift_bits_right(row.bytes, width + 1, shift, false);
+        align_row(row, width, shift, &shadow_row, &text_row);
         const int plane_row = y + r * repeat;
         if (shadow) {
             for (int sub = 0; sub < repeat; ++sub) {
-                merge_row(&window, row, width + 1, plane_row + sub + 1, column,
+                merge_row(&window, shadow_row, width + 1, plane_row + sub + 1, column,
                           style->shadow_color);
             }
         }
-        shift_row_left_one(&row, width);
         for (int sub = 0; sub < repeat; ++sub) {
-            merge_row(&window, row, width + 1, plane_row + sub, column, style->color);
+            merge_row(&window, text_row, width + 1, plane_row + sub, column, style->color);
         }
     }
     window_write(window);
