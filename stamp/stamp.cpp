@@ -173,26 +173,14 @@ void window_write(const PlaneWindow& window) {
     }
 }
 
-// Bytes first..end-1 of `row` into `plane`: set where the colour bit is 1,
-// cleared where it is 0. Plain byte loops, which the compiler turns into
-// sixteen bytes at a time.
-void merge_bytes(std::uint8_t* plane, const std::uint8_t* row, int first, int end, bool set) {
-    if (set) {
-        for (int k = first; k < end; ++k) {
-            plane[k] |= row[k];
-        }
-    } else {
-        for (int k = first; k < end; ++k) {
-            plane[k] &= static_cast<std::uint8_t>(~row[k]);
-        }
-    }
-}
-
 // Merges row bytes 0..count-1 into plane row p from byte `column` on, in
 // colour c: where a row bit is set, each plane takes its colour bit. The
 // bytes are consecutive, so a row passing byte 79 goes on at the left of
 // the next pixel row. A row outside the planes is left out, and so is every
-// byte that would land past a plane's end.
+// byte that would land past a plane's end. Each row byte is read once for
+// the four planes, and each plane keeps its bits outside the row's as
+// (plane AND NOT row) and takes the ink of its colour bit under them: one
+// plain loop that the compiler runs sixteen bytes at a time.
 void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int column,
                std::int16_t c) {
     if (p < 0 || p >= GRAPH_ROWS) {
@@ -203,8 +191,16 @@ void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int 
     const int end = std::min(count, PLANE_BYTES - offset);
     const int base = offset - window->start;
     const auto colour = static_cast<std::uint16_t>(c);
+    std::uint8_t ink[PLANE_COUNT];
     for (int q = 0; q < PLANE_COUNT; ++q) {
-        merge_bytes(window->bytes[q] + base, row.bytes, first, end, (colour >> q) & 1);
+        ink[q] = (colour >> q) & 1 ? 0xFF : 0x00;
+    }
+    for (int k = first; k < end; ++k) {
+        const std::uint8_t bits = row.bytes[k];
+        for (int q = 0; q < PLANE_COUNT; ++q) {
+            std::uint8_t& plane = window->bytes[q][base + k];
+            plane = static_cast<std::uint8_t>((plane & ~bits) | (bits & ink[q]));
+        }
     }
 }
 
@@ -263,12 +259,10 @@ void stamp_narrow_row(RowBuffer* row, std::uint16_t n) {
 // Each glyph row is drawn whole, its shadow before its text, before the next
 // glyph row: the shadow of a row lands on plane rows whose text comes later,
 // so the text lies over the shadow everywhere.
-void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampStyle* style) {
-    char copy[STAMP_TEXT_CAPACITY];
-    copy_text(text, copy);
-    GlyphBuffer glyphs;
-    const std::uint16_t columns = glyph_collect(copy, &glyphs);
-
+void stamp_glyphs(std::int16_t x, std::int16_t y, const GlyphBuffer& glyphs, std::uint16_t columns,
+                  const StampStyle* style) {
+    // More columns than a collection fills would not fit the row buffers.
+    columns = std::min<std::uint16_t>(columns, MAX_COLUMNS);
     const bool half_height = style->height_mode == STAMP_SIZE_HALF;
     const int rows = half_height ? GLYPH_ROWS / 2 : GLYPH_ROWS;
     const int repeat = style->height_mode == STAMP_SIZE_DOUBLE ? 2 : 1;
@@ -317,4 +311,12 @@ void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampSty
         }
     }
     window_write(window);
+}
+
+void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampStyle* style) {
+    char copy[STAMP_TEXT_CAPACITY];
+    copy_text(text, copy);
+    GlyphBuffer glyphs;
+    const std::uint16_t columns = glyph_collect(copy, &glyphs);
+    stamp_glyphs(x, y, glyphs, columns, style);
 }

@@ -524,6 +524,25 @@ TEST(StampText, NeverWritesOutsideThePlanes) {
     }
 }
 
+// The row buffers hold the columns of one collection; a caller passing more
+// gets those drawn and no more.
+TEST(StampGlyphs, DrawsNoMoreColumnsThanACollectionFills) {
+    GlyphBuffer glyphs;
+    std::memset(glyphs.bytes, 0xFF, sizeof glyphs.bytes);
+    const StampStyle style{15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 0};
+    pc98::Machine most{stamp_machine()};
+    pc98::Machine more{stamp_machine()};
+    {
+        pc98::Attach attach(most);
+        stamp_glyphs(0, 100, glyphs, 162, &style);
+    }
+    {
+        pc98::Attach attach(more);
+        stamp_glyphs(0, 100, glyphs, STAMP_TEXT_CAPACITY, &style);
+    }
+    EXPECT_TRUE(memory_copy(more) == memory_copy(most));
+}
+
 // One-column font-ROM codes take two bytes a column, so only they make a
 // text longer than 168 bytes reach the glyphs past its cut.
 TEST(StampText, CutsALongTextBeforeTheFirstCharacterThatDoesNotFit) {
