@@ -173,34 +173,78 @@ void window_write(const PlaneWindow& window) {
     }
 }
 
-// Merges row bytes 0..count-1 into plane row p from byte `column` on, in
-// colour c: where a row bit is set, each plane takes its colour bit. The
+// The colour bit of each plane as a byte mask.
+struct Ink {
+    std::uint8_t planes[PLANE_COUNT];
+};
+
+Ink ink_of(std::int16_t c) {
+    const auto colour = static_cast<std::uint16_t>(c);
+    Ink ink;
+    for (int q = 0; q < PLANE_COUNT; ++q) {
+        ink.planes[q] = (colour >> q) & 1 ? 0xFF : 0x00;
+    }
+    return ink;
+}
+
+// Window bytes base + k, for k from lo to hi - 1, take the bits of row
+// bytes k - a and k - b (one byte when a == b): where a bit is set, each
+// plane takes its colour bit; elsewhere it keeps its own. Each row byte is
+// read once for the four planes, in one plain loop that the compiler runs
+// sixteen bytes at a time.
+void merge_bytes(PlaneWindow* window, int base, const RowBuffer& row, int a, int b, int lo, int hi,
+                 const Ink& ink) {
+    for (int k = lo; k < hi; ++k) {
+        const auto bits = static_cast<std::uint8_t>(row.bytes[k - a] | row.bytes[k - b]);
+        for (int q = 0; q < PLANE_COUNT; ++q) {
+            std::uint8_t& plane = window->bytes[q][base + k];
+            plane = static_cast<std::uint8_t>((plane & ~bits) | (bits & ink.planes[q]));
+        }
+    }
+}
+
+// Merges row bytes 0..count-1 into plane row p from byte `column` on. The
 // bytes are consecutive, so a row passing byte 79 goes on at the left of
 // the next pixel row. A row outside the planes is left out, and so is every
-// byte that would land past a plane's end. Each row byte is read once for
-// the four planes, and each plane keeps its bits outside the row's as
-// (plane AND NOT row) and takes the ink of its colour bit under them: one
-// plain loop that the compiler runs sixteen bytes at a time.
+// byte that would land past a plane's end.
 void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int column,
-               std::int16_t c) {
+               const Ink& ink) {
     if (p < 0 || p >= GRAPH_ROWS) {
         return;
     }
     const int offset = p * GRAPH_BYTES_PER_ROW + column;
-    const int first = std::max(0, -offset);
-    const int end = std::min(count, PLANE_BYTES - offset);
+    const int lo = std::max(0, -offset);
+    const int hi = std::min(count, PLANE_BYTES - offset);
+    merge_bytes(window, offset - window->start, row, 0, 0, lo, hi, ink);
+}
+
+// The same into plane rows p and p + 1, both inside the planes. The second
+// lies 80 bytes after the first, so a row longer than that overlaps itself;
+// a merge sets or clears in one colour, so a byte under both rows takes
+// both rows' bits at once, and the pair is one pass over its bytes: the
+// first row alone, both rows, the second alone.
+void merge_row_pair(PlaneWindow* window, const RowBuffer& row, int count, int p, int column,
+                    const Ink& ink) {
+    constexpr int apart = GRAPH_BYTES_PER_ROW;
+    const int offset = p * GRAPH_BYTES_PER_ROW + column;
+    const int lo = std::max(0, -offset);
+    const int hi = std::min(count + apart, PLANE_BYTES - offset);
     const int base = offset - window->start;
-    const auto colour = static_cast<std::uint16_t>(c);
-    std::uint8_t ink[PLANE_COUNT];
-    for (int q = 0; q < PLANE_COUNT; ++q) {
-        ink[q] = (colour >> q) & 1 ? 0xFF : 0x00;
+    merge_bytes(window, base, row, 0, 0, lo, std::min({hi, apart, count}), ink);
+    merge_bytes(window, base, row, 0, apart, std::max(lo, apart), std::min(hi, count), ink);
+    merge_bytes(window, base, row, apart, apart, std::max({lo, apart, count}), hi, ink);
+}
+
+// Merges row bytes 0..count-1 into plane rows p..p + repeat - 1 in colour c.
+void merge_rows(PlaneWindow* window, const RowBuffer& row, int count, int p, int repeat, int column,
+                std::int16_t c) {
+    const Ink ink = ink_of(c);
+    if (repeat == 2 && p >= 0 && p + 1 < GRAPH_ROWS) {
+        merge_row_pair(window, row, count, p, column, ink);
+        return;
     }
-    for (int k = first; k < end; ++k) {
-        const std::uint8_t bits = row.bytes[k];
-        for (int q = 0; q < PLANE_COUNT; ++q) {
-            std::uint8_t& plane = window->bytes[q][base + k];
-            plane = static_cast<std::uint8_t>((plane & ~bits) | (bits & ink[q]));
-        }
+    for (int sub = 0; sub < repeat; ++sub) {
+        merge_row(window, row, count, p + sub, column, ink);
     }
 }
 
@@ -301,14 +345,10 @@ void stamp_glyphs(std::int16_t x, std::int16_t y, const GlyphBuffer& glyphs, std
         align_row(row, width, shift, &shadow_row, &text_row);
         const int plane_row = y + r * repeat;
         if (shadow) {
-            for (int sub = 0; sub < repeat; ++sub) {
-                merge_row(&window, shadow_row, width + 1, plane_row + sub + 1, column,
-                          style->shadow_color);
-            }
+            merge_rows(&window, shadow_row, width + 1, plane_row + 1, repeat, column,
+                       style->shadow_color);
         }
-        for (int sub = 0; sub < repeat; ++sub) {
-            merge_row(&window, text_row, width + 1, plane_row + sub, column, style->color);
-        }
+        merge_rows(&window, text_row, width + 1, plane_row, repeat, column, style->color);
     }
     window_write(window);
 }

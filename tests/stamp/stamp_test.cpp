@@ -682,9 +682,11 @@ void compare_with_literal(unsigned seed, int stamps, int x_low, int x_high, int 
     }
 }
 
-// Every pixel alignment against every length of the row modulo eight, in
-// the styles whose steps differ: on the screen, past byte 79 of a pixel row,
-// past byte 79 of row 399 (the spill that is left out) and below row 399.
+// Every pixel alignment against every length of the row modulo eight and
+// rows longer than the 80 bytes between plane rows, in the styles whose
+// steps differ: on the screen, past byte 79 of a pixel row, past byte 79 of
+// row 399 (the spill that is left out), below row 399, and above and left
+// of the planes' first byte, where no caller stamps.
 TEST(StampText, MatchesTheStepByStepRendererAtEveryAlignment) {
     struct Style {
         const char* name;
@@ -695,13 +697,13 @@ TEST(StampText, MatchesTheStepByStepRendererAtEveryAlignment) {
          {15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 8}},
         {"half width and height, shadow",
          {9, STAMP_WEIGHT_NORMAL, STAMP_SIZE_HALF, STAMP_SIZE_HALF, 6}},
-        {"plain, black", {0, STAMP_WEIGHT_NORMAL, STAMP_SIZE_NORMAL, STAMP_SIZE_NORMAL, -1}},
+        {"plain", {0, STAMP_WEIGHT_NORMAL, STAMP_SIZE_NORMAL, STAMP_SIZE_NORMAL, -1}},
     };
     struct Place {
         int x;
         int y;
     };
-    const Place places[] = {{8, 20}, {600, 200}, {600, 390}, {0, 399}};
+    const Place places[] = {{8, 20}, {600, 200}, {600, 390}, {0, 399}, {-664, -10}, {-40, 397}};
     std::mt19937 random(6);
     pc98::Machine fast{stamp_machine()};
     pc98::Machine literal{stamp_machine()};
@@ -711,23 +713,31 @@ TEST(StampText, MatchesTheStepByStepRendererAtEveryAlignment) {
     for (const Style& s : styles) {
         for (const Place& place : places) {
             for (int dx = 0; dx < 8; ++dx) {
-                // A kanji and 0 to 8 ASCII characters: 2 to 10 columns besides the space.
-                for (int length = 0; length <= 8; ++length) {
+                // A kanji and ASCII characters: 2 to 10 columns besides the
+                // space, and 42.
+                for (int length : {0, 1, 2, 3, 4, 5, 6, 7, 8, 40}) {
                     const std::string text = "\x88\x9F" + std::string(length, 'M');
                     const int x = place.x + dx;
+                    // Colours drawn afresh each time, so that stamps on the
+                    // same place never saturate the planes there.
+                    StampStyle style = s.style;
+                    style.color = static_cast<std::int16_t>(random() % 16);
+                    if (style.shadow_color != STAMP_NO_SHADOW) {
+                        style.shadow_color = static_cast<std::int16_t>(random() % 16);
+                    }
                     {
                         pc98::Attach attach(fast);
                         stamp_text(static_cast<std::int16_t>(x), static_cast<std::int16_t>(place.y),
-                                   text.c_str(), &s.style);
+                                   text.c_str(), &style);
                     }
                     {
                         pc98::Attach attach(literal);
-                        literal_stamp(x, place.y, text, s.style);
+                        literal_stamp(x, place.y, text, style);
                     }
                     ASSERT_EQ(std::memcmp(fast.memory().data(), literal.memory().data(),
                                           pc98::MEMORY_SIZE),
                               0)
-                        << s.name << ": " << describe(x, place.y, text, s.style);
+                        << s.name << ": " << describe(x, place.y, text, style);
                 }
             }
         }
