@@ -3,7 +3,7 @@
 #include "host/error.h"
 #include "host/file_io.h"
 
-// Laid down by builtin_font_rom.S: FONT_ROM_SIZE bytes.
+// Laid down by builtin_images.S: FONT_ROM_SIZE bytes.
 extern "C" const std::uint8_t mojistamp_font_rom[];
 
 namespace host {

@@ -51,6 +51,17 @@ int nearest_source(int target, int count, int size) {
 // source column of each screen column is worked out once, not once a pixel.
 template <typename Pixel>
 void place_nearest(const Image& image, const Fit& fit, Picture& picture, Pixel index_of) {
+    if (fit.width == image.width && fit.height == image.height) {
+        // Already the size it shows at: pixel for pixel, row by row.
+        for (std::size_t y = 0; y < static_cast<std::size_t>(fit.height); ++y) {
+            const std::size_t source = y * static_cast<std::size_t>(image.width);
+            std::uint8_t* row = &picture.indices[(fit.top + y) * SCREEN_WIDTH + fit.left];
+            for (std::size_t x = 0; x < static_cast<std::size_t>(fit.width); ++x) {
+                row[x] = index_of(source + x);
+            }
+        }
+        return;
+    }
     std::vector<int> source_column(static_cast<std::size_t>(fit.width));
     for (int x = 0; x < fit.width; ++x) {
         source_column[static_cast<std::size_t>(x)] = nearest_source(x, fit.width, image.width);
@@ -108,7 +119,8 @@ Picture from_indexed(const Image& image, const Fit& fit) {
     for (std::size_t i = 0; i < image.palette.size(); ++i) {
         picture.palette[i] = to_grb4(image.palette[i]);
     }
-    place_nearest(image, fit, picture, [&](std::size_t i) { return image.pixels[i]; });
+    const std::uint8_t* pixels = image.pixels.data();
+    place_nearest(image, fit, picture, [pixels](std::size_t i) { return pixels[i]; });
     return picture;
 }
 

@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 
@@ -19,7 +21,9 @@ struct PngRead {
     std::string error;
     int width = 0;
     int height = 0;
-    int channels = 0; // 1: palette indices, 3: RGB, 4: RGBA
+    int channels = 0;  // 1: palette indices, 3: RGB, 4: RGBA
+    int bit_depth = 8; // of palette indices: 1, 2, 4 or 8, packed as the file packs them
+    std::size_t row_bytes = 0;
     std::vector<Rgb8> palette;
     Bytes raw;
     std::vector<png_bytep> rows;
@@ -41,8 +45,10 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-// Asks libpng for palette indices (a palette of at most 16 entries) or for
-// 8-bit RGB with or without alpha.
+// Asks libpng for palette indices as the file packs them (a palette of at
+// most 16 entries) or for 8-bit RGB with or without alpha. The indices are
+// unpacked here, a byte at a time through a table, rather than by libpng's
+// packing transform, which goes pixel by pixel.
 void choose_transforms(png_structp png, png_infop info, PngRead& read) {
     const int colour_type = png_get_color_type(png, info);
     const int bit_depth = png_get_bit_depth(png, info);
@@ -54,7 +60,7 @@ void choose_transforms(png_structp png, png_infop info, PngRead& read) {
         for (int i = 0; i < count; ++i) {
             read.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
         }
-        png_set_packing(png);
+        read.bit_depth = bit_depth;
         return;
     }
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -105,11 +111,11 @@ bool run_libpng(PngRead& read) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     read.channels = png_get_channels(png, info);
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    read.raw.resize(row_bytes * static_cast<std::size_t>(read.height));
+    read.row_bytes = png_get_rowbytes(png, info);
+    read.raw.resize(read.row_bytes * static_cast<std::size_t>(read.height));
     read.rows.resize(static_cast<std::size_t>(read.height));
     for (std::size_t y = 0; y < read.rows.size(); ++y) {
-        read.rows[y] = read.raw.data() + y * row_bytes;
+        read.rows[y] = read.raw.data() + y * read.row_bytes;
     }
     png_read_image(png, read.rows.data());
     png_read_end(png, nullptr);
@@ -120,6 +126,44 @@ bool run_libpng(PngRead& read) {
 // Alpha composed over black, as the picture would show on a black screen.
 std::uint8_t over_black(std::uint8_t value, std::uint8_t alpha) {
     return static_cast<std::uint8_t>((value * alpha + 127) / 255);
+}
+
+// The indices of `per_byte` pixels packed in each byte, the leftmost in the
+// high bits, as eight bytes.
+std::array<std::uint64_t, 256> unpacking_table(int bit_depth) {
+    const int per_byte = 8 / bit_depth;
+    const unsigned mask = (1u << bit_depth) - 1;
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (int k = 0; k < per_byte; ++k) {
+            const unsigned index = (value >> (8 - bit_depth * (k + 1))) & mask;
+            table[value] |= std::uint64_t{index} << (8 * k);
+        }
+    }
+    return table;
+}
+
+// One index a pixel from rows of packed indices.
+Bytes unpack_indices(const PngRead& read) {
+    const auto width = static_cast<std::size_t>(read.width);
+    const std::size_t pixels = width * static_cast<std::size_t>(read.height);
+    if (read.bit_depth == 8) {
+        return read.raw;
+    }
+    const std::array<std::uint64_t, 256> table = unpacking_table(read.bit_depth);
+    const std::size_t per_byte = 8 / static_cast<std::size_t>(read.bit_depth);
+    // Each byte's eight table bytes are stored whole and the next byte's
+    // overwrite those past its pixels: room for the last store's spare.
+    Bytes indices(pixels + 8);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(read.height); ++y) {
+        const std::uint8_t* in = read.raw.data() + y * read.row_bytes;
+        std::uint8_t* out = indices.data() + y * width;
+        for (std::size_t b = 0; b < read.row_bytes; ++b) {
+            std::memcpy(out + b * per_byte, &table[in[b]], 8);
+        }
+    }
+    indices.resize(pixels);
+    return indices;
 }
 
 Bytes to_rgb(const PngRead& read) {
@@ -268,15 +312,16 @@ Image decode_png(const Bytes& file, const std::string& name, long max_pixels) {
     image.height = read.height;
     if (read.channels == 1) {
         image.palette = read.palette;
-        image.pixels = read.raw;
-        image.pixels.resize(static_cast<std::size_t>(read.width) * read.height);
+        image.pixels = unpack_indices(read);
+        std::uint8_t highest = 0;
         for (std::uint8_t index : image.pixels) {
-            if (index >= image.palette.size()) {
-                throw InputError(name, 0,
-                                 "a pixel has index " + std::to_string(index) +
-                                     " but the palette has " +
-                                     std::to_string(image.palette.size()) + " entries");
-            }
+            highest = std::max(highest, index);
+        }
+        if (highest >= image.palette.size()) {
+            throw InputError(name, 0,
+                             "a pixel has index " + std::to_string(highest) +
+                                 " but the palette has " + std::to_string(image.palette.size()) +
+                                 " entries");
         }
     } else {
         image.pixels = to_rgb(read);

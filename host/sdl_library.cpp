@@ -1,10 +1,6 @@
 #include "host/sdl_library.h"
 
-#include "host/error.h"
-
-#include <dlfcn.h>
-
-#include <string>
+#include "host/shared_library.h"
 
 namespace host {
 namespace {
@@ -13,27 +9,12 @@ namespace {
 constexpr const char* SDL2_NAME = "libSDL2-2.0.so.0";
 constexpr const char* SDL2_IMAGE_NAME = "libSDL2_image-2.0.so.0";
 
-void* open_library(const char* name) {
-    void* handle = ::dlopen(name, RTLD_NOW | RTLD_GLOBAL);
-    if (!handle) {
-        throw HostError(std::string("cannot load ") + name + ": " + ::dlerror());
-    }
-    return handle;
-}
-
-template <typename Function> void find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function) {
-        throw HostError(std::string("the SDL libraries have no ") + name);
-    }
-}
-
 SdlLibrary open_sdl() {
-    void* sdl2 = open_library(SDL2_NAME);
-    void* sdl2_image = open_library(SDL2_IMAGE_NAME);
+    void* sdl2 = open_shared_library(SDL2_NAME);
+    void* sdl2_image = open_shared_library(SDL2_IMAGE_NAME);
     SdlLibrary library;
-#define MOJISTAMP_SDL_FIND(name) find(sdl2, #name, library.name);
-#define MOJISTAMP_SDL_IMAGE_FIND(name) find(sdl2_image, #name, library.name);
+#define MOJISTAMP_SDL_FIND(name) find_function(sdl2, #name, "SDL2", library.name);
+#define MOJISTAMP_SDL_IMAGE_FIND(name) find_function(sdl2_image, #name, "SDL2_image", library.name);
     MOJISTAMP_SDL_FUNCTIONS(MOJISTAMP_SDL_FIND)
     MOJISTAMP_SDL_IMAGE_FUNCTIONS(MOJISTAMP_SDL_IMAGE_FIND)
 #undef MOJISTAMP_SDL_FIND

@@ -41,7 +41,7 @@ bool is_idle_poll(std::uint8_t number, const Regs& called, const Regs& result) {
 
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)), keyboard_(memory_, clock_), dos_(*this), runtime_(*this) {
-    cg_.load(config_.font_rom);
+    cg_.load(std::move(config_.font_rom)); // the character generator is its one reader
     wire_ports();
     reset();
 }

@@ -4,8 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace pc98 {
+
+void Memory::reset() {
+    bytes_.reset(static_cast<std::uint8_t*>(std::calloc(MEMORY_SIZE, 1)));
+    if (!bytes_) {
+        throw std::bad_alloc();
+    }
+}
 
 std::uint16_t Memory::read_word(std::uint16_t segment, std::uint16_t offset) const {
     const std::uint8_t low = read(linear(segment, offset));
@@ -27,7 +35,7 @@ void Memory::read_block(std::uint16_t segment, std::uint16_t offset, std::uint8_
         const std::uint32_t start = linear(segment, offset);
         const std::size_t run =
             std::min({count, std::size_t{0x10000} - offset, MEMORY_SIZE - std::size_t{start}});
-        std::memcpy(out, bytes_.data() + start, run);
+        std::memcpy(out, bytes_.get() + start, run);
         out += run;
         count -= run;
         offset = static_cast<std::uint16_t>(offset + run);
@@ -40,7 +48,7 @@ void Memory::write_block(std::uint16_t segment, std::uint16_t offset, const std:
         const std::uint32_t start = linear(segment, offset);
         const std::size_t run =
             std::min({count, std::size_t{0x10000} - offset, MEMORY_SIZE - std::size_t{start}});
-        std::memcpy(bytes_.data() + start, in, run);
+        std::memcpy(bytes_.get() + start, in, run);
         in += run;
         count -= run;
         offset = static_cast<std::uint16_t>(offset + run);

@@ -3,10 +3,10 @@
 // the heap, so a Machine is small enough for any stack.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace pc98 {
 
@@ -20,9 +20,13 @@ inline constexpr std::size_t PLANE_BYTES = 32000; // 400 rows of 80 bytes
 
 class Memory {
 public:
-    Memory() : bytes_(MEMORY_SIZE) {}
+    Memory() { reset(); }
 
-    void reset() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+    // All zeros. A fresh zeroed allocation rather than a fill: the system
+    // hands over zero pages as they are first touched, and a run touches
+    // few of the 256 (the vectors, the BIOS and DOS areas, the program, the
+    // text and graphics VRAM), so it pays for no others.
+    void reset();
 
     std::uint8_t read(std::uint32_t address) const { return bytes_[address & 0xFFFFF]; }
     void write(std::uint32_t address, std::uint8_t value) { bytes_[address & 0xFFFFF] = value; }
@@ -36,11 +40,14 @@ public:
                      std::size_t count);
 
     // The whole array, for the screen, the dumps and tests.
-    const std::uint8_t* data() const { return bytes_.data(); }
-    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::uint8_t* data() { return bytes_.get(); }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    struct Free {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 } // namespace pc98

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -62,6 +63,25 @@ TEST(Picture, AnIndexedPictureKeepsItsIndicesAndItsPaletteRoundedTo4Bits) {
         decode(fixtures::indexed_png(640, 400, stripes(640, 400, 11), palette));
     for (std::size_t i = 0; i < std::size(rounding); ++i) {
         EXPECT_EQ(picture.palette[i].red, rounding[i].second) << int(rounding[i].first);
+    }
+}
+
+// Rows whose width is no whole number of bytes at the depth end inside a
+// byte: each row's pixels and no more, whatever the depth packs.
+TEST(Picture, AnIndexedPngOfEveryDepthKeepsItsIndicesRowByRow) {
+    for (int depth : {1, 2, 4, 8}) {
+        const int colours = 1 << std::min(depth, 4);
+        for (int width : {1, 3, 7, 13}) {
+            const int height = 3;
+            std::vector<std::uint8_t> indices;
+            for (int i = 0; i < width * height; ++i) {
+                indices.push_back(static_cast<std::uint8_t>((i * 5 + i / width) % colours));
+            }
+            const std::vector<Colour> palette(static_cast<std::size_t>(colours), {1, 2, 3});
+            const host::Image image = host::decode_picture_file(
+                fixtures::indexed_png(width, height, indices, palette, depth), "p");
+            EXPECT_EQ(image.pixels, indices) << "depth " << depth << ", width " << width;
+        }
     }
 }
 

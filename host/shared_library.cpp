@@ -1,0 +1,27 @@
+#include "host/shared_library.h"
+
+#include "host/error.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace host {
+
+void* open_shared_library(const char* name) {
+    void* handle = ::dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+    if (!handle) {
+        throw HostError(std::string("cannot load ") + name + ": " + ::dlerror());
+    }
+    return handle;
+}
+
+void* find_in_library(void* library, const char* name, const char* what) {
+    void* address = ::dlsym(library, name);
+    if (!address) {
+        throw HostError(std::string(what) + " has no " + name);
+    }
+    return address;
+}
+
+} // namespace host
