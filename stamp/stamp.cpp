@@ -219,7 +219,7 @@ void merge_row(PlaneWindow* window, const RowBuffer& row, int count, int p, int 
 }
 
 // The same into plane rows p and p + 1, both inside the planes. The second
-// lies 80 bytes after the first, so a row longer than that overlaps itself;
+// lies 80 bytes after the first, so a row longer than that overlaps it;
 // a merge sets or clears in one colour, so a byte under both rows takes
 // both rows' bits at once, and the pair is one pass over its bytes: the
 // first row alone, both rows, the second alone.
