@@ -17,6 +17,8 @@ constexpr FarPtr BIOS_DEFAULT_VECTOR{0xFF53, 0xF000};
 // The offsets at which the program's far routines are laid out.
 constexpr std::uint16_t ROUTINE_BASE = 0x0100;
 constexpr std::uint16_t ROUTINE_STRIDE = 0x10;
+// What a read finds where nothing drives the bus.
+constexpr std::uint8_t EMPTY_BUS = 0xFF;
 
 // The services a wait loop polls that only read the machine's state, when
 // they find nothing: DOS direct console input with no key (ZF set); the
@@ -74,57 +76,153 @@ void Machine::reset_vectors() {
     }
 }
 
-void Machine::connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write) {
-    handlers_.at(handler_count_) = {read, write};
+void Machine::connect(std::initializer_list<std::uint16_t> ports, Device device) {
     for (std::uint16_t port : ports) {
-        port_handler_[port] = static_cast<std::uint8_t>(handler_count_);
+        port_device_[port] = device;
     }
-    ++handler_count_;
 }
 
 // Every port the machine answers, in one place. Write-only registers read
-// as the empty bus does.
+// as the empty bus does; the I/O recovery wait port 5Fh takes its writes
+// and does nothing with them.
 void Machine::wire_ports() {
-    const PortRead empty_read = [](Machine&, std::uint16_t) -> std::uint8_t { return 0xFF; };
-    const PortWrite ignore_write = [](Machine&, std::uint16_t, std::uint8_t) {};
-    connect({}, empty_read, ignore_write);
-
-    connect(
-        {0x00, 0x02, 0x08, 0x0A}, [](Machine& m, std::uint16_t p) { return m.pic_.read(p); },
-        [](Machine& m, std::uint16_t p, std::uint8_t v) { m.pic_.write(p, v); });
-    connect({0x5F}, empty_read, ignore_write); // the I/O recovery wait port
-    connect({0x68, 0x6A}, empty_read,
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.display_.write_mode(p, v); });
-    connect(
-        {0xA0},
-        [](Machine& m, std::uint16_t) { return m.display_.read_gdc_status(m.clock_.now()); },
-        ignore_write);
-    connect(
-        {0xA1, 0xA3, 0xA5, 0xA9}, [](Machine& m, std::uint16_t p) { return m.cg_.read(p); },
-        [](Machine& m, std::uint16_t p, std::uint8_t v) { m.cg_.write(p, v); });
-    connect({0xA8, 0xAA, 0xAC, 0xAE}, empty_read,
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.palette_.write(p, v); });
-    connect({0x7C, 0x7E}, empty_read,
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.charger_.write(p, v); });
+    connect(Pic::MASTER_COMMAND, Device::PIC_MASTER_COMMAND);
+    connect(Pic::MASTER_DATA, Device::PIC_MASTER_DATA);
+    connect(Pic::SLAVE_COMMAND, Device::PIC_SLAVE_COMMAND);
+    connect(Pic::SLAVE_DATA, Device::PIC_SLAVE_DATA);
+    connect({0x68, 0x6A}, Device::DISPLAY_MODE);
+    connect(0xA0, Device::GDC_STATUS);
+    connect({0xA1, 0xA3, 0xA5, 0xA9}, Device::CG);
+    connect({0xA8, 0xAA, 0xAC, 0xAE}, Device::PALETTE);
+    connect({0x7C, 0x7E}, Device::CHARGER);
     if (config_.mouse_present) {
-        connect(
-            {BusMouse::PORT_A, BusMouse::PORT_B, BusMouse::PORT_C, BusMouse::PORT_CONTROL,
-             BusMouse::PORT_RATE},
-            [](Machine& m, std::uint16_t p) { return m.bus_mouse_.read(p); },
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.bus_mouse_.write(p, v); });
+        connect(BusMouse::PORT_A, Device::MOUSE_PORT_A);
+        connect(BusMouse::PORT_B, Device::MOUSE_PORT_B);
+        connect(BusMouse::PORT_C, Device::MOUSE_PORT_C);
+        connect(BusMouse::PORT_CONTROL, Device::MOUSE_CONTROL);
+        connect(BusMouse::PORT_RATE, Device::MOUSE_RATE);
     }
 }
 
+// A port access is the commonest machine call of all: a mouse interrupt
+// makes two dozen, a glyph read thousands. Its quiet course, the empty bus
+// or a register of the mouse or the controllers and a clock that only
+// moves, calls nothing, and every other course leaves by a jump, so that
+// the quiet one saves no registers.
+std::uint8_t Machine::in(std::uint16_t port) {
+    idle_watch_.forget();
+    std::uint8_t value;
+    if (port_log_ || !read_register(port, value)) [[unlikely]] {
+        return in_at_length(port);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return passed_with_events(until, value);
+    }
+    clock_.advance_to(until);
+    return value;
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+    idle_watch_.forget();
+    if (port_log_ || !write_register(port, value)) [[unlikely]] {
+        return out_at_length(port, value);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return pass_with_events(until);
+    }
+    clock_.advance_to(until);
+}
+
+std::uint8_t Machine::in_at_length(std::uint16_t port) {
+    const std::uint8_t value = read_port(port);
+    if (port_log_) {
+        log_port({port, value, false});
+    }
+    pass(PORT_ACCESS_TIME);
+    return value;
+}
+
+void Machine::out_at_length(std::uint16_t port, std::uint8_t value) {
+    if (port_log_) {
+        log_port({port, value, true});
+    }
+    write_port(port, value);
+    pass(PORT_ACCESS_TIME);
+}
+
+std::uint8_t Machine::passed_with_events(Time until, std::uint8_t value) {
+    pass_with_events(until);
+    return value;
+}
+
+inline bool Machine::read_register(std::uint16_t port, std::uint8_t& value) const {
+    switch (port_device_[port]) {
+    case Device::NONE: value = EMPTY_BUS; return true;
+    case Device::PIC_MASTER_COMMAND: value = pic_.read(Pic::MASTER_COMMAND); return true;
+    case Device::PIC_MASTER_DATA: value = pic_.read(Pic::MASTER_DATA); return true;
+    case Device::PIC_SLAVE_COMMAND: value = pic_.read(Pic::SLAVE_COMMAND); return true;
+    case Device::PIC_SLAVE_DATA: value = pic_.read(Pic::SLAVE_DATA); return true;
+    case Device::MOUSE_PORT_A: value = bus_mouse_.read_port_a(); return true;
+    case Device::MOUSE_PORT_B: value = bus_mouse_.read_port_b(); return true;
+    case Device::MOUSE_PORT_C: value = bus_mouse_.read_port_c(); return true;
+    default: return false;
+    }
+}
+
+inline bool Machine::write_register(std::uint16_t port, std::uint8_t value) {
+    switch (port_device_[port]) {
+    case Device::NONE: return true;
+    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); return true;
+    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); return true;
+    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); return true;
+    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); return true;
+    case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); return true;
+    case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); return true;
+    case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); return true;
+    case Device::MOUSE_RATE: bus_mouse_.write_rate(value); return true;
+    default: return false;
+    }
+}
+
+std::uint8_t Machine::read_port(std::uint16_t port) {
+    std::uint8_t value;
+    if (read_register(port, value)) {
+        return value;
+    }
+    switch (port_device_[port]) {
+    case Device::GDC_STATUS: return display_.read_gdc_status(clock_.now());
+    case Device::CG: return cg_.read(port);
+    default: return EMPTY_BUS;
+    }
+}
+
+void Machine::write_port(std::uint16_t port, std::uint8_t value) {
+    if (write_register(port, value)) {
+        return;
+    }
+    switch (port_device_[port]) {
+    case Device::DISPLAY_MODE: display_.write_mode(port, value); break;
+    case Device::CG: cg_.write(port, value); break;
+    case Device::PALETTE: palette_.write(port, value); break;
+    case Device::CHARGER: charger_.write(port, value); break;
+    default: break;
+    }
+}
+
+// The call as made is kept for the idle watch before the service changes
+// the registers.
 void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
-    const Regs called = regs;
+    const IdleWatch::Poll called{regs, number, interrupt_flag_};
     switch (number) {
     case 0x18:
         int18(regs);
-        finish_call(number, called, regs, BIOS_CALL_TIME);
+        finish_call(called, regs, BIOS_CALL_TIME);
         break;
     case 0x21:
         int21(regs);
-        finish_call(number, called, regs, DOS_CALL_TIME);
+        finish_call(called, regs, DOS_CALL_TIME);
         break;
     case 0xDC:
         intdc(regs);
@@ -134,15 +232,14 @@ void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
     }
 }
 
-void Machine::finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost) {
-    if (!config_.idle_skipping || !is_idle_poll(number, called, result)) {
+void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
+    if (!config_.idle_skipping || !is_idle_poll(called.number, called.regs, result)) {
         spend(cost);
         return;
     }
-    const IdleWatch::Poll poll{number, called, interrupt_flag_};
-    const IdleWatch::Mark mark = idle_watch_.begin(poll);
+    const IdleWatch::Mark mark = idle_watch_.begin(called);
     pass(cost);
-    idle_watch_.end(mark, poll, clock_.now());
+    idle_watch_.end(mark, called, clock_.now());
     skip_idle_turns();
 }
 
@@ -253,9 +350,9 @@ void Machine::serve_interrupt(std::uint8_t vector) {
         routine();
     } else {
         if (vector >= 0x10 && vector < 0x18) {
-            pic_.write(0x08, 0x20);
+            pic_.write(Pic::SLAVE_COMMAND, 0x20);
         }
-        pic_.write(0x00, 0x20);
+        pic_.write(Pic::MASTER_COMMAND, 0x20);
     }
     interrupt_flag_ = saved_flag;
 }

@@ -96,23 +96,8 @@ public:
     bool mouse_present() const { return config_.mouse_present; }
 
     // ---- The processor's side, reached through the pc98 door ----
-    std::uint8_t in(std::uint16_t port) {
-        idle_watch_.forget();
-        const std::uint8_t value = handlers_[port_handler_[port]].read(*this, port);
-        if (port_log_) [[unlikely]] {
-            log_port({port, value, false});
-        }
-        pass(PORT_ACCESS_TIME);
-        return value;
-    }
-    void out(std::uint16_t port, std::uint8_t value) {
-        idle_watch_.forget();
-        if (port_log_) [[unlikely]] {
-            log_port({port, value, true});
-        }
-        handlers_[port_handler_[port]].write(*this, port, value);
-        pass(PORT_ACCESS_TIME);
-    }
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
     void set_interrupt_flag(bool on) {
         interrupt_flag_ = on;
         if (on && pic_.has_request()) {
@@ -172,36 +157,64 @@ public:
     void trace_ports(std::vector<PortAccess>* log) { port_log_ = log; }
 
 private:
-    // Plain routines rather than std::function: a port access is the
-    // commonest machine call of all, and the glyph reads make thousands.
-    using PortRead = std::uint8_t (*)(Machine&, std::uint16_t);
-    using PortWrite = void (*)(Machine&, std::uint16_t, std::uint8_t);
-    struct PortHandler {
-        PortRead read;
-        PortWrite write;
+    // What answers each port: one byte a port, looked up and switched on,
+    // so that an access reaches its register in one step. The bus mouse's
+    // and the controllers' registers, which every mouse interrupt reaches
+    // two dozen times, each have their own; the other devices take the
+    // port.
+    enum class Device : std::uint8_t {
+        NONE, // the empty bus: reads FFh, writes go nowhere
+        PIC_MASTER_COMMAND,
+        PIC_MASTER_DATA,
+        PIC_SLAVE_COMMAND,
+        PIC_SLAVE_DATA,
+        MOUSE_PORT_A,
+        MOUSE_PORT_B,
+        MOUSE_PORT_C,
+        MOUSE_CONTROL,
+        MOUSE_RATE,
+        DISPLAY_MODE,
+        GDC_STATUS,
+        CG,
+        PALETTE,
+        CHARGER,
     };
-
     void wire_ports();
-    void connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write);
+    void connect(std::initializer_list<std::uint16_t> ports, Device device);
+    void connect(std::uint16_t port, Device device) { port_device_[port] = device; }
+    // The empty bus and the registers a mouse interrupt reaches, in line;
+    // false, with nothing done, for another device's port.
+    [[gnu::always_inline]] bool read_register(std::uint16_t port, std::uint8_t& value) const;
+    [[gnu::always_inline]] bool write_register(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_port(std::uint16_t port);
+    void write_port(std::uint16_t port, std::uint8_t value);
+    // The long ways out of a port access, out of line so that the access
+    // reaches them by a jump.
+    [[gnu::noinline]] std::uint8_t in_at_length(std::uint16_t port);
+    [[gnu::noinline]] void out_at_length(std::uint16_t port, std::uint8_t value);
+    [[gnu::noinline]] std::uint8_t passed_with_events(Time until, std::uint8_t value);
     void reset_vectors();
     void reset_bios_data();
+    // Whether letting time pass to `until` needs more than moving the
+    // clock: an event falls due, or an interrupt may be taken. It may say
+    // yes when the controllers turn out to have nothing to serve, never no
+    // when they have.
+    bool needs_attention(Time until) const {
+        return clock_.due_by(until) || (interrupt_flag_ && pic_.may_request());
+    }
     // Most calls find no event due and no interrupt asked for; they stay
     // inline.
-    // Inlined by force: every port access ends here, and an interrupt
-    // service makes two dozen of them.
     [[gnu::always_inline]] void pass(Time duration) {
         const Time until = clock_.now() + duration;
-        if (clock_.due_by(until) || (interrupt_flag_ && pic_.has_request())) {
+        if (needs_attention(until)) {
             pass_with_events(until);
         } else {
             clock_.advance_to(until);
         }
     }
-    void pass_with_events(Time until);
-    // Out of line: only tests trace ports, and the inlined push would cost
-    // every access its registers.
-    [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
-    void finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost);
+    [[gnu::noinline]] void pass_with_events(Time until);
+    void log_port(const PortAccess& access);
+    void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
@@ -224,16 +237,14 @@ private:
     ConsoleRuntime runtime_;
 
     bool interrupt_flag_ = true;
-    std::vector<Routine> routines_;
-    static constexpr std::size_t MAX_HANDLERS = 16;
-    std::array<PortHandler, MAX_HANDLERS> handlers_{};
-    std::size_t handler_count_ = 0;
-    std::array<std::uint8_t, 0x10000> port_handler_{}; // index into handlers_, 0: empty bus
     std::vector<PortAccess>* port_log_ = nullptr;
-    Time advancing_to_ = 0;
     IdleWatch idle_watch_;
+    std::vector<Routine> routines_;
+    Time advancing_to_ = 0;
     std::function<void(Time, Time)> idle_hook_;
     std::function<void()> bell_;
+    // Last, so that the fields every port access touches lie together.
+    std::array<Device, 0x10000> port_device_{};
 };
 
 } // namespace pc98
