@@ -15,7 +15,7 @@
 #pragma once
 
 #include "machine/clock.h"
-#include "machine/pc98.h"
+#include "machine/pc98_calls.h"
 
 #include <array>
 #include <cstdint>

@@ -17,8 +17,6 @@ constexpr FarPtr BIOS_DEFAULT_VECTOR{0xFF53, 0xF000};
 // The offsets at which the program's far routines are laid out.
 constexpr std::uint16_t ROUTINE_BASE = 0x0100;
 constexpr std::uint16_t ROUTINE_STRIDE = 0x10;
-// What a read finds where nothing drives the bus.
-constexpr std::uint8_t EMPTY_BUS = 0xFF;
 
 // The services a wait loop polls that only read the machine's state, when
 // they find nothing: DOS direct console input with no key (ZF set); the
@@ -76,63 +74,12 @@ void Machine::reset_vectors() {
     }
 }
 
-void Machine::connect(std::initializer_list<std::uint16_t> ports, Device device) {
-    for (std::uint16_t port : ports) {
-        port_device_[port] = device;
-    }
-}
-
-// Every port the machine answers, in one place. Write-only registers read
-// as the empty bus does; the I/O recovery wait port 5Fh takes its writes
-// and does nothing with them.
+// The port table, from the one list of what answers each port; without the
+// interface fitted, its ports are the empty bus's.
 void Machine::wire_ports() {
-    connect(Pic::MASTER_COMMAND, Device::PIC_MASTER_COMMAND);
-    connect(Pic::MASTER_DATA, Device::PIC_MASTER_DATA);
-    connect(Pic::SLAVE_COMMAND, Device::PIC_SLAVE_COMMAND);
-    connect(Pic::SLAVE_DATA, Device::PIC_SLAVE_DATA);
-    connect({0x68, 0x6A}, Device::DISPLAY_MODE);
-    connect(0xA0, Device::GDC_STATUS);
-    connect({0xA1, 0xA3, 0xA5, 0xA9}, Device::CG);
-    connect({0xA8, 0xAA, 0xAC, 0xAE}, Device::PALETTE);
-    connect({0x7C, 0x7E}, Device::CHARGER);
-    if (config_.mouse_present) {
-        connect(BusMouse::PORT_A, Device::MOUSE_PORT_A);
-        connect(BusMouse::PORT_B, Device::MOUSE_PORT_B);
-        connect(BusMouse::PORT_C, Device::MOUSE_PORT_C);
-        connect(BusMouse::PORT_CONTROL, Device::MOUSE_CONTROL);
-        connect(BusMouse::PORT_RATE, Device::MOUSE_RATE);
+    for (std::size_t port = 0; port < port_device_.size(); ++port) {
+        port_device_[port] = fitted(wired_device(static_cast<std::uint16_t>(port)));
     }
-}
-
-// A port access is the commonest machine call of all: a mouse interrupt
-// makes two dozen, a glyph read thousands. Its quiet course, the empty bus
-// or a register of the mouse or the controllers and a clock that only
-// moves, calls nothing, and every other course leaves by a jump, so that
-// the quiet one saves no registers.
-std::uint8_t Machine::in(std::uint16_t port) {
-    idle_watch_.forget();
-    std::uint8_t value;
-    if (port_log_ || !read_register(port, value)) [[unlikely]] {
-        return in_at_length(port);
-    }
-    const Time until = clock_.now() + PORT_ACCESS_TIME;
-    if (needs_attention(until)) [[unlikely]] {
-        return passed_with_events(until, value);
-    }
-    clock_.advance_to(until);
-    return value;
-}
-
-void Machine::out(std::uint16_t port, std::uint8_t value) {
-    idle_watch_.forget();
-    if (port_log_ || !write_register(port, value)) [[unlikely]] {
-        return out_at_length(port, value);
-    }
-    const Time until = clock_.now() + PORT_ACCESS_TIME;
-    if (needs_attention(until)) [[unlikely]] {
-        return pass_with_events(until);
-    }
-    clock_.advance_to(until);
 }
 
 std::uint8_t Machine::in_at_length(std::uint16_t port) {
@@ -155,35 +102,6 @@ void Machine::out_at_length(std::uint16_t port, std::uint8_t value) {
 std::uint8_t Machine::passed_with_events(Time until, std::uint8_t value) {
     pass_with_events(until);
     return value;
-}
-
-inline bool Machine::read_register(std::uint16_t port, std::uint8_t& value) const {
-    switch (port_device_[port]) {
-    case Device::NONE: value = EMPTY_BUS; return true;
-    case Device::PIC_MASTER_COMMAND: value = pic_.read(Pic::MASTER_COMMAND); return true;
-    case Device::PIC_MASTER_DATA: value = pic_.read(Pic::MASTER_DATA); return true;
-    case Device::PIC_SLAVE_COMMAND: value = pic_.read(Pic::SLAVE_COMMAND); return true;
-    case Device::PIC_SLAVE_DATA: value = pic_.read(Pic::SLAVE_DATA); return true;
-    case Device::MOUSE_PORT_A: value = bus_mouse_.read_port_a(); return true;
-    case Device::MOUSE_PORT_B: value = bus_mouse_.read_port_b(); return true;
-    case Device::MOUSE_PORT_C: value = bus_mouse_.read_port_c(); return true;
-    default: return false;
-    }
-}
-
-inline bool Machine::write_register(std::uint16_t port, std::uint8_t value) {
-    switch (port_device_[port]) {
-    case Device::NONE: return true;
-    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); return true;
-    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); return true;
-    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); return true;
-    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); return true;
-    case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); return true;
-    case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); return true;
-    case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); return true;
-    case Device::MOUSE_RATE: bus_mouse_.write_rate(value); return true;
-    default: return false;
-    }
 }
 
 std::uint8_t Machine::read_port(std::uint16_t port) {

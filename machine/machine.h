@@ -15,14 +15,13 @@
 #include "machine/keyboard.h"
 #include "machine/memory.h"
 #include "machine/palette.h"
-#include "machine/pc98.h"
+#include "machine/pc98_calls.h"
 #include "machine/pic.h"
 #include "machine/runtime.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +33,9 @@ inline constexpr Time SPIN_TURN_TIME = 1'700;
 inline constexpr Time BIOS_CALL_TIME = 20 * NS_PER_US;
 inline constexpr Time DOS_CALL_TIME = 50 * NS_PER_US;
 inline constexpr Time RUNTIME_CALL_TIME = 30 * NS_PER_US;
+
+// What a port read finds where nothing drives the bus.
+inline constexpr std::uint8_t EMPTY_BUS = 0xFF;
 
 // Where DOS loaded the program.
 inline constexpr std::uint16_t PROGRAM_PSP_SEGMENT = 0x1000;
@@ -96,8 +98,8 @@ public:
     bool mouse_present() const { return config_.mouse_present; }
 
     // ---- The processor's side, reached through the pc98 door ----
-    std::uint8_t in(std::uint16_t port);
-    void out(std::uint16_t port, std::uint8_t value);
+    [[gnu::always_inline]] std::uint8_t in(std::uint16_t port);
+    [[gnu::always_inline]] void out(std::uint16_t port, std::uint8_t value);
     void set_interrupt_flag(bool on) {
         interrupt_flag_ = on;
         if (on && pic_.has_request()) {
@@ -179,9 +181,50 @@ private:
         PALETTE,
         CHARGER,
     };
+    // Every port the machine answers, in one place. Write-only registers
+    // read as the empty bus does; the I/O recovery wait port 5Fh takes its
+    // writes and does nothing with them.
+    [[gnu::always_inline]] static constexpr Device wired_device(std::uint16_t port) {
+        switch (port) {
+        case Pic::MASTER_COMMAND: return Device::PIC_MASTER_COMMAND;
+        case Pic::MASTER_DATA: return Device::PIC_MASTER_DATA;
+        case Pic::SLAVE_COMMAND: return Device::PIC_SLAVE_COMMAND;
+        case Pic::SLAVE_DATA: return Device::PIC_SLAVE_DATA;
+        case 0x68:
+        case 0x6A: return Device::DISPLAY_MODE;
+        case 0xA0: return Device::GDC_STATUS;
+        case 0xA1:
+        case 0xA3:
+        case 0xA5:
+        case 0xA9: return Device::CG;
+        case 0xA8:
+        case 0xAA:
+        case 0xAC:
+        case 0xAE: return Device::PALETTE;
+        case 0x7C:
+        case 0x7E: return Device::CHARGER;
+        case BusMouse::PORT_A: return Device::MOUSE_PORT_A;
+        case BusMouse::PORT_B: return Device::MOUSE_PORT_B;
+        case BusMouse::PORT_C: return Device::MOUSE_PORT_C;
+        case BusMouse::PORT_CONTROL: return Device::MOUSE_CONTROL;
+        case BusMouse::PORT_RATE: return Device::MOUSE_RATE;
+        default: return Device::NONE;
+        }
+    }
+    // The interface's ports answer only when it is fitted.
+    [[gnu::always_inline]] Device fitted(Device device) const {
+        const bool mouse = device >= Device::MOUSE_PORT_A && device <= Device::MOUSE_RATE;
+        return mouse && !config_.mouse_present ? Device::NONE : device;
+    }
+    // A port the program names as a constant is worked out where it is
+    // named, with no table.
+    [[gnu::always_inline]] Device device_at(std::uint16_t port) const {
+        if (__builtin_constant_p(port)) {
+            return fitted(wired_device(port));
+        }
+        return port_device_[port];
+    }
     void wire_ports();
-    void connect(std::initializer_list<std::uint16_t> ports, Device device);
-    void connect(std::uint16_t port, Device device) { port_device_[port] = device; }
     // The empty bus and the registers a mouse interrupt reaches, in line;
     // false, with nothing done, for another device's port.
     [[gnu::always_inline]] bool read_register(std::uint16_t port, std::uint8_t& value) const;
@@ -246,5 +289,65 @@ private:
     // Last, so that the fields every port access touches lie together.
     std::array<Device, 0x10000> port_device_{};
 };
+
+// A port access is the commonest machine call of all: a mouse interrupt
+// makes two dozen, a glyph read dozens. Its quiet course, the empty bus or
+// a register of the mouse or the controllers and a clock that only moves,
+// stays in line at the program's call and calls nothing; every other
+// course leaves by a call.
+inline std::uint8_t Machine::in(std::uint16_t port) {
+    idle_watch_.forget();
+    std::uint8_t value;
+    if (port_log_ || !read_register(port, value)) [[unlikely]] {
+        return in_at_length(port);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return passed_with_events(until, value);
+    }
+    clock_.advance_to(until);
+    return value;
+}
+
+inline void Machine::out(std::uint16_t port, std::uint8_t value) {
+    idle_watch_.forget();
+    if (port_log_ || !write_register(port, value)) [[unlikely]] {
+        return out_at_length(port, value);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return pass_with_events(until);
+    }
+    clock_.advance_to(until);
+}
+
+inline bool Machine::read_register(std::uint16_t port, std::uint8_t& value) const {
+    switch (device_at(port)) {
+    case Device::NONE: value = EMPTY_BUS; return true;
+    case Device::PIC_MASTER_COMMAND: value = pic_.read(Pic::MASTER_COMMAND); return true;
+    case Device::PIC_MASTER_DATA: value = pic_.read(Pic::MASTER_DATA); return true;
+    case Device::PIC_SLAVE_COMMAND: value = pic_.read(Pic::SLAVE_COMMAND); return true;
+    case Device::PIC_SLAVE_DATA: value = pic_.read(Pic::SLAVE_DATA); return true;
+    case Device::MOUSE_PORT_A: value = bus_mouse_.read_port_a(); return true;
+    case Device::MOUSE_PORT_B: value = bus_mouse_.read_port_b(); return true;
+    case Device::MOUSE_PORT_C: value = bus_mouse_.read_port_c(); return true;
+    default: return false;
+    }
+}
+
+inline bool Machine::write_register(std::uint16_t port, std::uint8_t value) {
+    switch (device_at(port)) {
+    case Device::NONE: return true;
+    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); return true;
+    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); return true;
+    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); return true;
+    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); return true;
+    case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); return true;
+    case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); return true;
+    case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); return true;
+    case Device::MOUSE_RATE: bus_mouse_.write_rate(value); return true;
+    default: return false;
+    }
+}
 
 } // namespace pc98
