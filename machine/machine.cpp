@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace pc98 {
@@ -194,7 +195,14 @@ void Machine::skip_idle_turns() {
 // `event`: every poll of those turns passes with no event due.
 Time Machine::last_turn_end_before(Time event, Time turn) const {
     const Time now = clock_.now();
-    return now + (event - 1 - now) / turn * turn;
+    const Time span = event - 1 - now;
+    // A 64-bit division takes several times a 32-bit one on many
+    // processors, and it is made at every skip: the span to the next mouse
+    // tick and a turn both fit in 32 bits.
+    if (span >= 0 && span <= UINT32_MAX && turn <= UINT32_MAX) {
+        return now + static_cast<std::uint32_t>(span) / static_cast<std::uint32_t>(turn) * turn;
+    }
+    return now + span / turn * turn;
 }
 
 FarPtr Machine::far_address(Routine routine) {
