@@ -32,6 +32,7 @@ get() { awk -v n="$2" '$1 == n { print $2 }' <<< "$1"; }
 awk -v frame0="$(get "$screen" BM_ComposeFrame/0)" -v frame3="$(get "$screen" BM_ComposeFrame/3)" \
     -v frame25="$(get "$screen" BM_ComposeFrame/25)" -v copy="$(get "$screen" BM_CopyFrame)" \
     -v stamp="$(get "$stamp" BM_Stamp60Kanji)" -v collect="$(get "$stamp" BM_CollectGlyphsOfTheStamp)" \
+    -v render="$(get "$stamp" BM_RenderGlyphsOfTheStamp)" \
     -v bytes="$(get "$stamp" BM_CopyPlaneBytesOfTheStamp)" \
     -v moving="$(get "$mouse" BM_InterruptWithMotionAndCursor)" -v rest="$(get "$mouse" BM_IdleTick)" \
     -v field="$(get "$mouse" BM_CopyCursorField)" \
@@ -40,7 +41,7 @@ awk -v frame0="$(get "$screen" BM_ComposeFrame/0)" -v frame3="$(get "$screen" BM
     printf "frame composed / memcpy of the frame:  %.1f x (no text), %.1f x (3 text rows), %.1f x (25 rows)\n",
         frame0 / copy, frame3 / copy, frame25 / copy
     printf "60-kanji stamp, renderer'\''s share / copying its bytes:  %.1f x  (stamp %.1f us, of it glyph ports %.1f us)\n",
-        (stamp - collect) / bytes, stamp / 1000, collect / 1000
+        render / bytes, stamp / 1000, collect / 1000
     printf "mouse tick with motion and cursor / copying the cursor field:  %.1f x  (%.0f ns)\n", moving / field, moving
     printf "mouse tick at rest:  %.0f ns\n", rest
     printf "demo session:  %.0f x real time\n", demo

@@ -19,10 +19,10 @@ Picture default_picture() {
         entry = {bytes[1], bytes[0], bytes[2]};
         bytes += 3;
     }
-    for (std::size_t i = 0; i < picture.indices.size(); i += 2) {
-        const std::uint8_t pair = *bytes++;
-        picture.indices[i] = pair >> 4;
-        picture.indices[i + 1] = pair & 15;
+    std::uint8_t* index = picture.indices.data();
+    for (std::size_t pair = 0; pair < SCREEN_PIXELS / 2; ++pair) {
+        index[2 * pair] = bytes[pair] >> 4;
+        index[2 * pair + 1] = bytes[pair] & 15;
     }
     return picture;
 }

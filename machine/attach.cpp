@@ -1,24 +1,26 @@
 // The pc98 door: each call of the program lands on the attached machine.
 #include "machine/attach.h"
+#include "machine/pc98.h"
 
 #include <cstdarg>
 
 namespace pc98 {
+
+Machine* door::attached = nullptr;
+
 namespace {
 
-Machine* attached = nullptr;
-
 Machine& machine() {
-    return *attached;
+    return *door::attached;
 }
 
 } // namespace
 
-Attach::Attach(Machine& machine) : previous_(attached) {
-    attached = &machine;
+Attach::Attach(Machine& machine) : previous_(door::attached) {
+    door::attached = &machine;
 }
 Attach::~Attach() {
-    attached = previous_;
+    door::attached = previous_;
 }
 
 std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset) {
@@ -49,24 +51,8 @@ void write_bytes(std::uint16_t segment, std::uint16_t offset, const std::uint8_t
     machine().memory().write_block(segment, offset, in, count);
 }
 
-std::uint8_t inportb(std::uint16_t port) {
-    return machine().in(port);
-}
-void outportb(std::uint16_t port, std::uint8_t value) {
-    machine().out(port, value);
-}
-void io_wait() {
-    machine().out(0x5F, 0);
-}
 void spin(unsigned turns) {
     machine().spend(SPIN_TURN_TIME * static_cast<Time>(turns));
-}
-
-void disable() {
-    machine().set_interrupt_flag(false);
-}
-void enable() {
-    machine().set_interrupt_flag(true);
 }
 
 void int86(std::uint8_t number, Regs& regs) {

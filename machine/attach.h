@@ -3,6 +3,7 @@
 #pragma once
 
 #include "machine/machine.h"
+#include "machine/pc98.h"
 
 namespace pc98 {
 

@@ -9,6 +9,7 @@
 
 #include "machine/clock.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pc98 {
@@ -35,8 +36,52 @@ public:
     };
 
     void reset() { state_ = State{}; }
-    std::uint8_t read(std::uint16_t port) const;
+    // A write to the interface by port number.
     void write(std::uint16_t port, std::uint8_t value);
+    // The registers, as the machine's ports reach them; the control
+    // register cannot be read back. In line: every mouse interrupt reaches
+    // them a dozen times.
+    //
+    // Port A: bit 7 left and bit 5 right button (0 = pressed), bits 3-0 the
+    // nibble of the latched counts that port C bits 6 (axis) and 5 (high
+    // nibble) select. The unused bits read 1.
+    std::uint8_t read_port_a() const {
+        const std::uint8_t c = state_.port_c;
+        const auto count =
+            static_cast<std::uint8_t>((c & 0x40) ? state_.latched_y : state_.latched_x);
+        const std::uint8_t nibble = (c & 0x20) ? (count >> 4) : (count & 0x0F);
+        std::uint8_t value = 0x50 | nibble;
+        if (!state_.left) {
+            value |= 0x80;
+        }
+        if (!state_.right) {
+            value |= 0x20;
+        }
+        return value;
+    }
+    std::uint8_t read_port_b() const { return state_.port_b; }
+    std::uint8_t read_port_c() const { return state_.port_c; }
+    void write_port_b(std::uint8_t value) { state_.port_b = value; }
+    // Port C bit 7 going from 0 to 1 latches the counters and clears them.
+    void write_port_c(std::uint8_t value) {
+        const bool latch_edge = !(state_.port_c & 0x80) && (value & 0x80);
+        state_.port_c = value;
+        if (latch_edge) {
+            latch();
+        }
+    }
+    void write_control(std::uint8_t value) {
+        if (value & 0x80) {
+            // A mode word: the 8255 clears every output latch.
+            state_.port_b = 0;
+            write_port_c(0);
+        } else {
+            // Bit set/reset of port C: bits 3-1 name the bit, bit 0 its value.
+            const auto bit = static_cast<std::uint8_t>(1u << ((value >> 1) & 7));
+            write_port_c((value & 1) ? (state_.port_c | bit) : (state_.port_c & ~bit));
+        }
+    }
+    void write_rate(std::uint8_t value) { state_.rate = value & 3; }
 
     // The host's side: the mouse moves and its buttons go down or up.
     void add_motion(int dx, int dy);
@@ -46,12 +91,26 @@ public:
     // The interface asks for an interrupt on each tick of its rate while
     // port C bit 4 (interrupt off) is 0.
     bool interrupt_enabled() const { return (state_.port_c & 0x10) == 0; }
-    Time tick_period() const;
+    Time tick_period() const { return TICK_PERIODS[state_.rate]; }
     const State& state() const { return state_; }
 
 private:
-    void write_port_c(std::uint8_t value);
-    void latch();
+    // A reading takes what the mouse has moved, at most MAX_COUNT a
+    // direction; the rest waits for the next reading, as a real mouse
+    // spreads a fast move over several interrupts.
+    void latch() {
+        const int x = std::clamp(state_.pending_x, -MAX_COUNT, MAX_COUNT);
+        const int y = std::clamp(state_.pending_y, -MAX_COUNT, MAX_COUNT);
+        state_.latched_x = static_cast<std::int8_t>(x);
+        state_.latched_y = static_cast<std::int8_t>(y);
+        state_.pending_x -= x;
+        state_.pending_y -= y;
+    }
+
+    // The interrupt clock's period at each rate, looked up rather than
+    // divided out on every tick.
+    static constexpr Time TICK_PERIODS[4] = {NS_PER_S / 120, NS_PER_S / 60, NS_PER_S / 30,
+                                             NS_PER_S / 15};
 
     State state_;
 };

@@ -3,7 +3,9 @@
 #include "machine/attach.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace pc98 {
 namespace {
@@ -119,6 +121,9 @@ Time HostDoor::mouse_tick_period() const {
     return machine_.bus_mouse().tick_period();
 }
 
+// Eight indices are read as one word in memory order.
+static_assert(std::endian::native == std::endian::little);
+
 void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteEntries& palette) {
     machine_.note_change();
     std::uint8_t* memory = machine_.memory().data();
@@ -126,10 +131,11 @@ void HostDoor::set_picture(std::span<const std::uint8_t> indices, const PaletteE
     for (std::size_t byte = 0; byte < PLANE_BYTES; ++byte) {
         // The byte's eight indices in a word, the leftmost pixel lowest.
         std::uint64_t eight = 0;
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-            const std::size_t pixel = byte * 8 + bit;
-            if (pixel < pixels) {
-                eight |= std::uint64_t{indices[pixel]} << (8 * bit);
+        if (byte * 8 + 8 <= pixels) {
+            std::memcpy(&eight, indices.data() + byte * 8, 8);
+        } else {
+            for (std::size_t pixel = byte * 8; pixel < pixels; ++pixel) {
+                eight |= std::uint64_t{indices[pixel]} << (8 * (pixel - byte * 8));
             }
         }
         for (int k = 0; k < 4; ++k) {

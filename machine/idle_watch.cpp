@@ -1,14 +1,15 @@
 #include "machine/idle_watch.h"
 
+#include <cstring>
+
 namespace pc98 {
 namespace {
 
+static_assert(sizeof(IdleWatch::Poll) == sizeof(Regs) + 2 && sizeof(Regs) == 9 * 2,
+              "a poll has no padding");
+
 bool same_poll(const IdleWatch::Poll& a, const IdleWatch::Poll& b) {
-    const Regs& r = a.regs;
-    const Regs& s = b.regs;
-    return a.number == b.number && a.interrupt_flag == b.interrupt_flag && r.ax == s.ax &&
-           r.bx == s.bx && r.cx == s.cx && r.dx == s.dx && r.si == s.si && r.di == s.di &&
-           r.ds == s.ds && r.es == s.es && r.flags == s.flags;
+    return std::memcmp(&a, &b, sizeof(IdleWatch::Poll)) == 0;
 }
 
 } // namespace

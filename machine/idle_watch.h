@@ -15,7 +15,7 @@
 #pragma once
 
 #include "machine/clock.h"
-#include "machine/pc98.h"
+#include "machine/pc98_calls.h"
 
 #include <array>
 #include <cstdint>
@@ -24,9 +24,10 @@ namespace pc98 {
 
 class IdleWatch {
 public:
+    // Laid out without padding, so that two polls compare as bytes.
     struct Poll {
-        std::uint8_t number; // the software interrupt
         Regs regs;           // as the program called it
+        std::uint8_t number; // the software interrupt
         bool interrupt_flag;
     };
     // Names one poll while it passes its time, to tell whether it is still
@@ -55,11 +56,12 @@ private:
     // The longest loop the watch can find, in polls a turn.
     static constexpr int MAX_TURN = 16;
 
-    std::array<Poll, 2 * MAX_TURN> polls_{};
-    std::array<Time, 2 * MAX_TURN> ends_{};
-    int count_ = 0;
+    // First, beside the fields a port access touches in the machine.
     std::uint64_t epoch_ = 0;
     std::uint64_t seen_epoch_ = 0; // the epoch the polls seen belong to
+    int count_ = 0;
+    std::array<Poll, 2 * MAX_TURN> polls_{};
+    std::array<Time, 2 * MAX_TURN> ends_{};
 };
 
 } // namespace pc98

@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace pc98 {
@@ -74,57 +75,73 @@ void Machine::reset_vectors() {
     }
 }
 
-void Machine::connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write) {
-    handlers_.at(handler_count_) = {read, write};
-    for (std::uint16_t port : ports) {
-        port_handler_[port] = static_cast<std::uint8_t>(handler_count_);
-    }
-    ++handler_count_;
-}
-
-// Every port the machine answers, in one place. Write-only registers read
-// as the empty bus does.
+// The port table, from the one list of what answers each port; without the
+// interface fitted, its ports are the empty bus's.
 void Machine::wire_ports() {
-    const PortRead empty_read = [](Machine&, std::uint16_t) -> std::uint8_t { return 0xFF; };
-    const PortWrite ignore_write = [](Machine&, std::uint16_t, std::uint8_t) {};
-    connect({}, empty_read, ignore_write);
-
-    connect(
-        {0x00, 0x02, 0x08, 0x0A}, [](Machine& m, std::uint16_t p) { return m.pic_.read(p); },
-        [](Machine& m, std::uint16_t p, std::uint8_t v) { m.pic_.write(p, v); });
-    connect({0x5F}, empty_read, ignore_write); // the I/O recovery wait port
-    connect({0x68, 0x6A}, empty_read,
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.display_.write_mode(p, v); });
-    connect(
-        {0xA0},
-        [](Machine& m, std::uint16_t) { return m.display_.read_gdc_status(m.clock_.now()); },
-        ignore_write);
-    connect(
-        {0xA1, 0xA3, 0xA5, 0xA9}, [](Machine& m, std::uint16_t p) { return m.cg_.read(p); },
-        [](Machine& m, std::uint16_t p, std::uint8_t v) { m.cg_.write(p, v); });
-    connect({0xA8, 0xAA, 0xAC, 0xAE}, empty_read,
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.palette_.write(p, v); });
-    connect({0x7C, 0x7E}, empty_read,
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.charger_.write(p, v); });
-    if (config_.mouse_present) {
-        connect(
-            {BusMouse::PORT_A, BusMouse::PORT_B, BusMouse::PORT_C, BusMouse::PORT_CONTROL,
-             BusMouse::PORT_RATE},
-            [](Machine& m, std::uint16_t p) { return m.bus_mouse_.read(p); },
-            [](Machine& m, std::uint16_t p, std::uint8_t v) { m.bus_mouse_.write(p, v); });
+    for (std::size_t port = 0; port < port_device_.size(); ++port) {
+        port_device_[port] = fitted(wired_device(static_cast<std::uint16_t>(port)));
     }
 }
 
+std::uint8_t Machine::in_at_length(std::uint16_t port) {
+    const std::uint8_t value = read_port(port);
+    if (port_log_) {
+        log_port({port, value, false});
+    }
+    pass(PORT_ACCESS_TIME);
+    return value;
+}
+
+void Machine::out_at_length(std::uint16_t port, std::uint8_t value) {
+    if (port_log_) {
+        log_port({port, value, true});
+    }
+    write_port(port, value);
+    pass(PORT_ACCESS_TIME);
+}
+
+std::uint8_t Machine::passed_with_events(Time until, std::uint8_t value) {
+    pass_with_events(until);
+    return value;
+}
+
+std::uint8_t Machine::read_port(std::uint16_t port) {
+    std::uint8_t value;
+    if (read_register(port, value)) {
+        return value;
+    }
+    switch (port_device_[port]) {
+    case Device::GDC_STATUS: return display_.read_gdc_status(clock_.now());
+    case Device::CG: return cg_.read(port);
+    default: return EMPTY_BUS;
+    }
+}
+
+void Machine::write_port(std::uint16_t port, std::uint8_t value) {
+    if (write_register(port, value)) {
+        return;
+    }
+    switch (port_device_[port]) {
+    case Device::DISPLAY_MODE: display_.write_mode(port, value); break;
+    case Device::CG: cg_.write(port, value); break;
+    case Device::PALETTE: palette_.write(port, value); break;
+    case Device::CHARGER: charger_.write(port, value); break;
+    default: break;
+    }
+}
+
+// The call as made is kept for the idle watch before the service changes
+// the registers.
 void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
-    const Regs called = regs;
+    const IdleWatch::Poll called{regs, number, interrupt_flag_};
     switch (number) {
     case 0x18:
         int18(regs);
-        finish_call(number, called, regs, BIOS_CALL_TIME);
+        finish_call(called, regs, BIOS_CALL_TIME);
         break;
     case 0x21:
         int21(regs);
-        finish_call(number, called, regs, DOS_CALL_TIME);
+        finish_call(called, regs, DOS_CALL_TIME);
         break;
     case 0xDC:
         intdc(regs);
@@ -134,15 +151,14 @@ void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
     }
 }
 
-void Machine::finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost) {
-    if (!config_.idle_skipping || !is_idle_poll(number, called, result)) {
+void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
+    if (!config_.idle_skipping || !is_idle_poll(called.number, called.regs, result)) {
         spend(cost);
         return;
     }
-    const IdleWatch::Poll poll{number, called, interrupt_flag_};
-    const IdleWatch::Mark mark = idle_watch_.begin(poll);
+    const IdleWatch::Mark mark = idle_watch_.begin(called);
     pass(cost);
-    idle_watch_.end(mark, poll, clock_.now());
+    idle_watch_.end(mark, called, clock_.now());
     skip_idle_turns();
 }
 
@@ -179,7 +195,14 @@ void Machine::skip_idle_turns() {
 // `event`: every poll of those turns passes with no event due.
 Time Machine::last_turn_end_before(Time event, Time turn) const {
     const Time now = clock_.now();
-    return now + (event - 1 - now) / turn * turn;
+    const Time span = event - 1 - now;
+    // A 64-bit division takes several times a 32-bit one on many
+    // processors, and it is made at every skip: the span to the next mouse
+    // tick and a turn both fit in 32 bits.
+    if (span >= 0 && span <= UINT32_MAX && turn <= UINT32_MAX) {
+        return now + static_cast<std::uint32_t>(span) / static_cast<std::uint32_t>(turn) * turn;
+    }
+    return now + span / turn * turn;
 }
 
 FarPtr Machine::far_address(Routine routine) {
@@ -253,9 +276,9 @@ void Machine::serve_interrupt(std::uint8_t vector) {
         routine();
     } else {
         if (vector >= 0x10 && vector < 0x18) {
-            pic_.write(0x08, 0x20);
+            pic_.write(Pic::SLAVE_COMMAND, 0x20);
         }
-        pic_.write(0x00, 0x20);
+        pic_.write(Pic::MASTER_COMMAND, 0x20);
     }
     interrupt_flag_ = saved_flag;
 }

@@ -15,14 +15,13 @@
 #include "machine/keyboard.h"
 #include "machine/memory.h"
 #include "machine/palette.h"
-#include "machine/pc98.h"
+#include "machine/pc98_calls.h"
 #include "machine/pic.h"
 #include "machine/runtime.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +33,9 @@ inline constexpr Time SPIN_TURN_TIME = 1'700;
 inline constexpr Time BIOS_CALL_TIME = 20 * NS_PER_US;
 inline constexpr Time DOS_CALL_TIME = 50 * NS_PER_US;
 inline constexpr Time RUNTIME_CALL_TIME = 30 * NS_PER_US;
+
+// What a port read finds where nothing drives the bus.
+inline constexpr std::uint8_t EMPTY_BUS = 0xFF;
 
 // Where DOS loaded the program.
 inline constexpr std::uint16_t PROGRAM_PSP_SEGMENT = 0x1000;
@@ -96,23 +98,8 @@ public:
     bool mouse_present() const { return config_.mouse_present; }
 
     // ---- The processor's side, reached through the pc98 door ----
-    std::uint8_t in(std::uint16_t port) {
-        idle_watch_.forget();
-        const std::uint8_t value = handlers_[port_handler_[port]].read(*this, port);
-        if (port_log_) [[unlikely]] {
-            log_port({port, value, false});
-        }
-        pass(PORT_ACCESS_TIME);
-        return value;
-    }
-    void out(std::uint16_t port, std::uint8_t value) {
-        idle_watch_.forget();
-        if (port_log_) [[unlikely]] {
-            log_port({port, value, true});
-        }
-        handlers_[port_handler_[port]].write(*this, port, value);
-        pass(PORT_ACCESS_TIME);
-    }
+    [[gnu::always_inline]] std::uint8_t in(std::uint16_t port);
+    [[gnu::always_inline]] void out(std::uint16_t port, std::uint8_t value);
     void set_interrupt_flag(bool on) {
         interrupt_flag_ = on;
         if (on && pic_.has_request()) {
@@ -172,36 +159,105 @@ public:
     void trace_ports(std::vector<PortAccess>* log) { port_log_ = log; }
 
 private:
-    // Plain routines rather than std::function: a port access is the
-    // commonest machine call of all, and the glyph reads make thousands.
-    using PortRead = std::uint8_t (*)(Machine&, std::uint16_t);
-    using PortWrite = void (*)(Machine&, std::uint16_t, std::uint8_t);
-    struct PortHandler {
-        PortRead read;
-        PortWrite write;
+    // What answers each port: one byte a port, looked up and switched on,
+    // so that an access reaches its register in one step. The bus mouse's
+    // and the controllers' registers, which every mouse interrupt reaches
+    // two dozen times, each have their own; the other devices take the
+    // port.
+    enum class Device : std::uint8_t {
+        NONE, // the empty bus: reads FFh, writes go nowhere
+        PIC_MASTER_COMMAND,
+        PIC_MASTER_DATA,
+        PIC_SLAVE_COMMAND,
+        PIC_SLAVE_DATA,
+        MOUSE_PORT_A,
+        MOUSE_PORT_B,
+        MOUSE_PORT_C,
+        MOUSE_CONTROL,
+        MOUSE_RATE,
+        DISPLAY_MODE,
+        GDC_STATUS,
+        CG,
+        PALETTE,
+        CHARGER,
     };
-
+    // Every port the machine answers, in one place. Write-only registers
+    // read as the empty bus does; the I/O recovery wait port 5Fh takes its
+    // writes and does nothing with them.
+    [[gnu::always_inline]] static constexpr Device wired_device(std::uint16_t port) {
+        switch (port) {
+        case Pic::MASTER_COMMAND: return Device::PIC_MASTER_COMMAND;
+        case Pic::MASTER_DATA: return Device::PIC_MASTER_DATA;
+        case Pic::SLAVE_COMMAND: return Device::PIC_SLAVE_COMMAND;
+        case Pic::SLAVE_DATA: return Device::PIC_SLAVE_DATA;
+        case 0x68:
+        case 0x6A: return Device::DISPLAY_MODE;
+        case 0xA0: return Device::GDC_STATUS;
+        case 0xA1:
+        case 0xA3:
+        case 0xA5:
+        case 0xA9: return Device::CG;
+        case 0xA8:
+        case 0xAA:
+        case 0xAC:
+        case 0xAE: return Device::PALETTE;
+        case 0x7C:
+        case 0x7E: return Device::CHARGER;
+        case BusMouse::PORT_A: return Device::MOUSE_PORT_A;
+        case BusMouse::PORT_B: return Device::MOUSE_PORT_B;
+        case BusMouse::PORT_C: return Device::MOUSE_PORT_C;
+        case BusMouse::PORT_CONTROL: return Device::MOUSE_CONTROL;
+        case BusMouse::PORT_RATE: return Device::MOUSE_RATE;
+        default: return Device::NONE;
+        }
+    }
+    // The interface's ports answer only when it is fitted.
+    [[gnu::always_inline]] Device fitted(Device device) const {
+        const bool mouse = device >= Device::MOUSE_PORT_A && device <= Device::MOUSE_RATE;
+        return mouse && !config_.mouse_present ? Device::NONE : device;
+    }
+    // A port the program names as a constant is worked out where it is
+    // named, with no table.
+    [[gnu::always_inline]] Device device_at(std::uint16_t port) const {
+        if (__builtin_constant_p(port)) {
+            return fitted(wired_device(port));
+        }
+        return port_device_[port];
+    }
     void wire_ports();
-    void connect(std::initializer_list<std::uint16_t> ports, PortRead read, PortWrite write);
+    // The empty bus and the registers a mouse interrupt reaches, in line;
+    // false, with nothing done, for another device's port.
+    [[gnu::always_inline]] bool read_register(std::uint16_t port, std::uint8_t& value) const;
+    [[gnu::always_inline]] bool write_register(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_port(std::uint16_t port);
+    void write_port(std::uint16_t port, std::uint8_t value);
+    // The long ways out of a port access, out of line so that the access
+    // reaches them by a jump.
+    [[gnu::noinline]] std::uint8_t in_at_length(std::uint16_t port);
+    [[gnu::noinline]] void out_at_length(std::uint16_t port, std::uint8_t value);
+    [[gnu::noinline]] std::uint8_t passed_with_events(Time until, std::uint8_t value);
     void reset_vectors();
     void reset_bios_data();
+    // Whether letting time pass to `until` needs more than moving the
+    // clock: an event falls due, or an interrupt may be taken. It may say
+    // yes when the controllers turn out to have nothing to serve, never no
+    // when they have.
+    bool needs_attention(Time until) const {
+        return clock_.due_by(until) || (interrupt_flag_ && pic_.may_request());
+    }
     // Most calls find no event due and no interrupt asked for; they stay
     // inline.
-    // Inlined by force: every port access ends here, and an interrupt
-    // service makes two dozen of them.
     [[gnu::always_inline]] void pass(Time duration) {
         const Time until = clock_.now() + duration;
-        if (clock_.due_by(until) || (interrupt_flag_ && pic_.has_request())) {
+        if (needs_attention(until)) {
             pass_with_events(until);
         } else {
             clock_.advance_to(until);
         }
     }
-    void pass_with_events(Time until);
-    // Out of line: only tests trace ports, and the inlined push would cost
-    // every access its registers.
-    [[gnu::cold, gnu::noinline]] void log_port(const PortAccess& access);
-    void finish_call(std::uint8_t number, const Regs& called, const Regs& result, Time cost);
+    [[gnu::noinline]] void pass_with_events(Time until);
+    void log_port(const PortAccess& access);
+    void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
@@ -224,16 +280,74 @@ private:
     ConsoleRuntime runtime_;
 
     bool interrupt_flag_ = true;
-    std::vector<Routine> routines_;
-    static constexpr std::size_t MAX_HANDLERS = 16;
-    std::array<PortHandler, MAX_HANDLERS> handlers_{};
-    std::size_t handler_count_ = 0;
-    std::array<std::uint8_t, 0x10000> port_handler_{}; // index into handlers_, 0: empty bus
     std::vector<PortAccess>* port_log_ = nullptr;
-    Time advancing_to_ = 0;
     IdleWatch idle_watch_;
+    std::vector<Routine> routines_;
+    Time advancing_to_ = 0;
     std::function<void(Time, Time)> idle_hook_;
     std::function<void()> bell_;
+    // Last, so that the fields every port access touches lie together.
+    std::array<Device, 0x10000> port_device_{};
 };
+
+// A port access is the commonest machine call of all: a mouse interrupt
+// makes two dozen, a glyph read dozens. Its quiet course, the empty bus or
+// a register of the mouse or the controllers and a clock that only moves,
+// stays in line at the program's call and calls nothing; every other
+// course leaves by a call.
+inline std::uint8_t Machine::in(std::uint16_t port) {
+    idle_watch_.forget();
+    std::uint8_t value;
+    if (port_log_ || !read_register(port, value)) [[unlikely]] {
+        return in_at_length(port);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return passed_with_events(until, value);
+    }
+    clock_.advance_to(until);
+    return value;
+}
+
+inline void Machine::out(std::uint16_t port, std::uint8_t value) {
+    idle_watch_.forget();
+    if (port_log_ || !write_register(port, value)) [[unlikely]] {
+        return out_at_length(port, value);
+    }
+    const Time until = clock_.now() + PORT_ACCESS_TIME;
+    if (needs_attention(until)) [[unlikely]] {
+        return pass_with_events(until);
+    }
+    clock_.advance_to(until);
+}
+
+inline bool Machine::read_register(std::uint16_t port, std::uint8_t& value) const {
+    switch (device_at(port)) {
+    case Device::NONE: value = EMPTY_BUS; return true;
+    case Device::PIC_MASTER_COMMAND: value = pic_.read(Pic::MASTER_COMMAND); return true;
+    case Device::PIC_MASTER_DATA: value = pic_.read(Pic::MASTER_DATA); return true;
+    case Device::PIC_SLAVE_COMMAND: value = pic_.read(Pic::SLAVE_COMMAND); return true;
+    case Device::PIC_SLAVE_DATA: value = pic_.read(Pic::SLAVE_DATA); return true;
+    case Device::MOUSE_PORT_A: value = bus_mouse_.read_port_a(); return true;
+    case Device::MOUSE_PORT_B: value = bus_mouse_.read_port_b(); return true;
+    case Device::MOUSE_PORT_C: value = bus_mouse_.read_port_c(); return true;
+    default: return false;
+    }
+}
+
+inline bool Machine::write_register(std::uint16_t port, std::uint8_t value) {
+    switch (device_at(port)) {
+    case Device::NONE: return true;
+    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); return true;
+    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); return true;
+    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); return true;
+    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); return true;
+    case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); return true;
+    case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); return true;
+    case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); return true;
+    case Device::MOUSE_RATE: bus_mouse_.write_rate(value); return true;
+    default: return false;
+    }
+}
 
 } // namespace pc98

@@ -1,6 +1,6 @@
 #include "machine/memory.h"
 
-#include "machine/pc98.h"
+#include "machine/pc98_calls.h"
 
 #include <algorithm>
 #include <cstring>

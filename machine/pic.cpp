@@ -19,51 +19,6 @@ void Controller8259::reset(std::uint8_t vector_base, std::uint8_t mask) {
     state_.mask = mask;
 }
 
-// Command port: ICW1 (bit 4), OCW3 (bit 3) or OCW2 (neither).
-void Controller8259::write_command(std::uint8_t value) {
-    if (value & 0x10) {
-        state_.request = 0;
-        state_.in_service = 0;
-        state_.mask = 0;
-        state_.read_in_service = false;
-        state_.expect_icw4 = value & 0x01;
-        state_.init_step = 2;
-        return;
-    }
-    if (value & 0x08) {
-        if (value & 0x02) {
-            state_.read_in_service = value & 0x01;
-        }
-        return;
-    }
-    const int command = value >> 5;
-    if (command == 1) { // non-specific end of interrupt
-        const int line = highest(state_.in_service);
-        if (line < 8) {
-            state_.in_service &= static_cast<std::uint8_t>(~(1u << line));
-        }
-    } else if (command == 3) { // specific end of interrupt
-        state_.in_service &= static_cast<std::uint8_t>(~(1u << (value & 7)));
-    }
-}
-
-// Data port: the rest of an initialisation sequence, else the mask.
-void Controller8259::write_data(std::uint8_t value) {
-    switch (state_.init_step) {
-    case 2:
-        state_.vector_base = value & 0xF8;
-        state_.init_step = 3;
-        return;
-    case 3: state_.init_step = state_.expect_icw4 ? 4 : 0; return;
-    case 4: state_.init_step = 0; return;
-    default: state_.mask = value;
-    }
-}
-
-std::uint8_t Controller8259::read_command() const {
-    return state_.read_in_service ? state_.in_service : state_.request;
-}
-
 int Controller8259::pending() const {
     const int line = highest(state_.request & static_cast<std::uint8_t>(~state_.mask));
     if (line == 8 || line >= highest(state_.in_service)) {
@@ -87,26 +42,7 @@ int Controller8259::acknowledge() {
 void Pic::reset() {
     master_.reset(0x08, 0x7F);
     slave_.reset(0x10, 0xFF);
-}
-
-std::uint8_t Pic::read(std::uint16_t port) const {
-    switch (port) {
-    case 0x00: return master_.read_command();
-    case 0x02: return master_.read_data();
-    case 0x08: return slave_.read_command();
-    case 0x0A: return slave_.read_data();
-    default: return 0xFF;
-    }
-}
-
-void Pic::write(std::uint16_t port, std::uint8_t value) {
-    switch (port) {
-    case 0x00: master_.write_command(value); break;
-    case 0x02: master_.write_data(value); break;
-    case 0x08: slave_.write_command(value); break;
-    case 0x0A: slave_.write_data(value); break;
-    default: break;
-    }
+    note_change();
 }
 
 void Pic::raise(int irq) {
@@ -115,6 +51,7 @@ void Pic::raise(int irq) {
     } else {
         master_.raise(irq);
     }
+    note_change();
 }
 
 // The slave's output is the master's input 7: it is requested while the
@@ -123,9 +60,8 @@ void Pic::sync_cascade() {
     master_.set_line(CASCADE_LINE, slave_.pending() >= 0);
 }
 
-// Asked at every machine call, so it must not change what the registers
-// read: the master is asked as it would stand with its input 7 brought up
-// to date, and left as it is.
+// Asking must not change what the registers read: the master is asked as
+// it would stand with its input 7 brought up to date, and left as it is.
 bool Pic::resolve_request() const {
     Controller8259 master = master_;
     master.set_line(CASCADE_LINE, slave_.pending() >= 0);
@@ -134,6 +70,12 @@ bool Pic::resolve_request() const {
 
 // With nothing to serve, an 8259 answers as if its input 7 had asked.
 std::uint8_t Pic::acknowledge() {
+    const std::uint8_t vector = take_vector();
+    note_change();
+    return vector;
+}
+
+std::uint8_t Pic::take_vector() {
     sync_cascade();
     const int line = master_.acknowledge();
     if (line < 0) {

@@ -4,6 +4,7 @@
 // specific end-of-interrupt, and the in-service / request register reads.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace pc98 {
@@ -23,7 +24,9 @@ public:
     void reset(std::uint8_t vector_base, std::uint8_t mask);
     void write_command(std::uint8_t value);
     void write_data(std::uint8_t value);
-    std::uint8_t read_command() const;
+    std::uint8_t read_command() const {
+        return state_.read_in_service ? state_.in_service : state_.request;
+    }
     std::uint8_t read_data() const { return state_.mask; }
 
     void raise(int line) { set_line(line, true); }
@@ -41,25 +44,96 @@ private:
     State state_;
 };
 
+// The controllers' writes are in line, so that a port write reaches them
+// without a call: the mouse's interrupt service makes five on every tick.
+
+// Command port: ICW1 (bit 4), OCW3 (bit 3) or OCW2 (neither).
+inline void Controller8259::write_command(std::uint8_t value) {
+    if (value & 0x10) {
+        state_.request = 0;
+        state_.in_service = 0;
+        state_.mask = 0;
+        state_.read_in_service = false;
+        state_.expect_icw4 = value & 0x01;
+        state_.init_step = 2;
+        return;
+    }
+    if (value & 0x08) {
+        if (value & 0x02) {
+            state_.read_in_service = value & 0x01;
+        }
+        return;
+    }
+    const int command = value >> 5;
+    if (command == 1) { // non-specific end of interrupt
+        const int line = std::countr_zero(state_.in_service | 0x100u);
+        if (line < 8) {
+            state_.in_service &= static_cast<std::uint8_t>(~(1u << line));
+        }
+    } else if (command == 3) { // specific end of interrupt
+        state_.in_service &= static_cast<std::uint8_t>(~(1u << (value & 7)));
+    }
+}
+
+// Data port: the rest of an initialisation sequence, else the mask.
+inline void Controller8259::write_data(std::uint8_t value) {
+    switch (state_.init_step) {
+    case 2:
+        state_.vector_base = value & 0xF8;
+        state_.init_step = 3;
+        return;
+    case 3: state_.init_step = state_.expect_icw4 ? 4 : 0; return;
+    case 4: state_.init_step = 0; return;
+    default: state_.mask = value;
+    }
+}
+
 class Pic {
 public:
     static constexpr int CASCADE_LINE = 7; // the slave on the master's input 7
 
+    static constexpr std::uint16_t MASTER_COMMAND = 0x00;
+    static constexpr std::uint16_t MASTER_DATA = 0x02;
+    static constexpr std::uint16_t SLAVE_COMMAND = 0x08;
+    static constexpr std::uint16_t SLAVE_DATA = 0x0A;
+
     void reset();
-    std::uint8_t read(std::uint16_t port) const;
-    void write(std::uint16_t port, std::uint8_t value);
+    // In line by force, so that a port known at the call reaches its
+    // register at once.
+    [[gnu::always_inline]] std::uint8_t read(std::uint16_t port) const {
+        switch (port) {
+        case MASTER_COMMAND: return master_.read_command();
+        case MASTER_DATA: return master_.read_data();
+        case SLAVE_COMMAND: return slave_.read_command();
+        case SLAVE_DATA: return slave_.read_data();
+        default: return 0xFF;
+        }
+    }
+    [[gnu::always_inline]] void write(std::uint16_t port, std::uint8_t value) {
+        switch (port) {
+        case MASTER_COMMAND: master_.write_command(value); break;
+        case MASTER_DATA: master_.write_data(value); break;
+        case SLAVE_COMMAND: slave_.write_command(value); break;
+        case SLAVE_DATA: slave_.write_data(value); break;
+        default: return;
+        }
+        // Whether an input asks hangs on the requests and the masks alone;
+        // of the command words only an initialisation (ICW1) changes them.
+        if (port == MASTER_DATA || port == SLAVE_DATA || (value & 0x10)) {
+            note_change();
+        }
+    }
 
     // IRQ 0..15; 8..15 go to the slave.
     void raise(int irq);
-    [[gnu::always_inline]] bool has_request() const {
-        // Most calls find nothing asked for: answer those without the
-        // priority resolution.
-        if (!(master_.state().request & ~master_.state().mask) &&
-            !(slave_.state().request & ~slave_.state().mask)) {
-            return false;
-        }
-        return resolve_request();
-    }
+    // Whether the controllers ask the processor for an interrupt. Asked at
+    // every machine call that may take one; most find no unmasked request
+    // at all, noted when the controllers change, and need no priority
+    // resolution.
+    bool has_request() const { return maybe_requesting_ && resolve_request(); }
+    // Whether an input asks that its mask lets through: a request may be
+    // waiting, though one in service may yet hold it back.
+    bool may_request() const { return maybe_requesting_; }
     // Acknowledge the highest request, as the processor's INTA cycles do;
     // returns the interrupt number it is served by.
     std::uint8_t acknowledge();
@@ -69,10 +143,16 @@ public:
 
 private:
     bool resolve_request() const;
+    std::uint8_t take_vector();
     void sync_cascade();
+    void note_change() {
+        maybe_requesting_ = (master_.state().request & ~master_.state().mask) ||
+                            (slave_.state().request & ~slave_.state().mask);
+    }
 
     Controller8259 master_;
     Controller8259 slave_;
+    bool maybe_requesting_ = false; // an input asks that its mask lets through
 };
 
 } // namespace pc98

@@ -30,6 +30,14 @@ inline constexpr int STAMP_TEXT_LIMIT = 168;
 // caller keeps the software cursor hidden meanwhile.
 void stamp_text(std::int16_t x, std::int16_t y, const char* text, const StampStyle* style);
 
+struct GlyphBuffer;
+
+// The renderer of stamp_text after its glyph collection: draws the first
+// `columns` glyph columns of `glyphs` (as glyph_collect fills them, at most
+// 162; more are not drawn) at pixel (x, y) in the same way.
+void stamp_glyphs(std::int16_t x, std::int16_t y, const GlyphBuffer& glyphs, std::uint16_t columns,
+                  const StampStyle* style);
+
 // One pixel row of a stamp, bit 7 of byte 0 its leftmost pixel: room for
 // the double-width row of the widest text.
 inline constexpr int STAMP_ROW_BYTES = 340;

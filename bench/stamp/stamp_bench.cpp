@@ -5,8 +5,10 @@
 //
 // The stamp's glyph collection alone is measured too: its 3,962 port
 // accesses to the character generator (66 a kanji) are fixed by the
-// hardware protocol and cost what the machine charges for port access, so
-// the stamp less the collection is the renderer's own share.
+// hardware protocol and cost what the machine charges for port access. The
+// renderer's own share is measured on its own, drawing glyphs collected
+// once: the stamp less the collection gives the same figure, but as the
+// small difference of two large times it moves with every change of load.
 #include "machine/attach.h"
 #include "machine/machine.h"
 #include "stamp/glyph.h"
@@ -68,6 +70,18 @@ void BM_CollectGlyphsOfTheStamp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CollectGlyphsOfTheStamp);
+
+void BM_RenderGlyphsOfTheStamp(benchmark::State& state) {
+    Bench bench;
+    const std::string text = sixty_kanji() + " ";
+    GlyphBuffer glyphs;
+    const std::uint16_t columns = glyph_collect(text.c_str(), &glyphs);
+    for (auto _ : state) {
+        stamp_glyphs(X, Y, glyphs, columns, &STYLE);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RenderGlyphsOfTheStamp);
 
 void BM_CopyPlaneBytesOfTheStamp(benchmark::State& state) {
     Bench bench;

@@ -249,6 +249,40 @@ TEST(RowSteps, HalfWidthIsBoldThenNarrow) {
     EXPECT_EQ(row.bytes[0], 0xC3);
 }
 
+// Every count the renderer passes, on random rows, against the steps as
+// described: the whole buffer must match, so the bytes past each step's
+// reach are checked to be left alone.
+TEST(RowSteps, MatchTheStepsAsDescribedForEveryCount) {
+    using Step = void (*)(RowBuffer*, std::uint16_t);
+    using Literal = void (*)(Row&, int);
+    struct Case {
+        const char* name;
+        Step step;
+        Literal literal;
+        int widest;
+    };
+    const Case cases[] = {
+        {"bold", stamp_bold_row, literal_bold, STAMP_ROW_BYTES},
+        {"widen", stamp_widen_row, literal_widen, STAMP_ROW_BYTES / 2},
+        {"narrow", stamp_narrow_row, literal_narrow, STAMP_ROW_BYTES - 1},
+    };
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        for (int n = 0; n <= c.widest; ++n) {
+            Row expected{};
+            for (int i = 0; i < STAMP_ROW_BYTES; ++i) {
+                expected.b[i] = static_cast<std::uint8_t>(random());
+            }
+            RowBuffer row;
+            std::memcpy(row.bytes, expected.b, STAMP_ROW_BYTES);
+            c.step(&row, static_cast<std::uint16_t>(n));
+            c.literal(expected, n);
+            ASSERT_EQ(std::memcmp(row.bytes, expected.b, STAMP_ROW_BYTES), 0)
+                << c.name << ", n " << n;
+        }
+    }
+}
+
 // ---- Whole stamps against hand-made expectations ------------------------
 
 const StampStyle PLAIN_WHITE{15, STAMP_WEIGHT_NORMAL, STAMP_SIZE_NORMAL, STAMP_SIZE_NORMAL,
@@ -490,6 +524,25 @@ TEST(StampText, NeverWritesOutsideThePlanes) {
     }
 }
 
+// The row buffers hold the columns of one collection; a caller passing more
+// gets those drawn and no more.
+TEST(StampGlyphs, DrawsNoMoreColumnsThanACollectionFills) {
+    GlyphBuffer glyphs;
+    std::memset(glyphs.bytes, 0xFF, sizeof glyphs.bytes);
+    const StampStyle style{15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 0};
+    pc98::Machine most{stamp_machine()};
+    pc98::Machine more{stamp_machine()};
+    {
+        pc98::Attach attach(most);
+        stamp_glyphs(0, 100, glyphs, 162, &style);
+    }
+    {
+        pc98::Attach attach(more);
+        stamp_glyphs(0, 100, glyphs, STAMP_TEXT_CAPACITY, &style);
+    }
+    EXPECT_TRUE(memory_copy(more) == memory_copy(most));
+}
+
 // One-column font-ROM codes take two bytes a column, so only they make a
 // text longer than 168 bytes reach the glyphs past its cut.
 TEST(StampText, CutsALongTextBeforeTheFirstCharacterThatDoesNotFit) {
@@ -626,6 +679,68 @@ void compare_with_literal(unsigned seed, int stamps, int x_low, int x_high, int 
         }
         ASSERT_EQ(std::memcmp(fast.memory().data(), literal.memory().data(), pc98::MEMORY_SIZE), 0)
             << "stamp " << i << ": " << describe(x, y, text, style);
+    }
+}
+
+// Every pixel alignment against every length of the row modulo eight and
+// rows longer than the 80 bytes between plane rows, in the styles whose
+// steps differ: on the screen, past byte 79 of a pixel row, past byte 79 of
+// row 399 (the spill that is left out), below row 399, and above and left
+// of the planes' first byte, where no caller stamps.
+TEST(StampText, MatchesTheStepByStepRendererAtEveryAlignment) {
+    struct Style {
+        const char* name;
+        StampStyle style;
+    };
+    const Style styles[] = {
+        {"bold, double width and height, shadow",
+         {15, STAMP_WEIGHT_BOLD, STAMP_SIZE_DOUBLE, STAMP_SIZE_DOUBLE, 8}},
+        {"half width and height, shadow",
+         {9, STAMP_WEIGHT_NORMAL, STAMP_SIZE_HALF, STAMP_SIZE_HALF, 6}},
+        {"plain", {0, STAMP_WEIGHT_NORMAL, STAMP_SIZE_NORMAL, STAMP_SIZE_NORMAL, -1}},
+    };
+    struct Place {
+        int x;
+        int y;
+    };
+    const Place places[] = {{8, 20}, {600, 200}, {600, 390}, {0, 399}, {-664, -10}, {-40, 397}};
+    std::mt19937 random(6);
+    pc98::Machine fast{stamp_machine()};
+    pc98::Machine literal{stamp_machine()};
+    const std::vector<std::uint8_t> start = random_memory(random);
+    load_memory(fast, start);
+    load_memory(literal, start);
+    for (const Style& s : styles) {
+        for (const Place& place : places) {
+            for (int dx = 0; dx < 8; ++dx) {
+                // A kanji and ASCII characters: 2 to 10 columns besides the
+                // space, and 42.
+                for (int length : {0, 1, 2, 3, 4, 5, 6, 7, 8, 40}) {
+                    const std::string text = "\x88\x9F" + std::string(length, 'M');
+                    const int x = place.x + dx;
+                    // Colours drawn afresh each time, so that stamps on the
+                    // same place never saturate the planes there.
+                    StampStyle style = s.style;
+                    style.color = static_cast<std::int16_t>(random() % 16);
+                    if (style.shadow_color != STAMP_NO_SHADOW) {
+                        style.shadow_color = static_cast<std::int16_t>(random() % 16);
+                    }
+                    {
+                        pc98::Attach attach(fast);
+                        stamp_text(static_cast<std::int16_t>(x), static_cast<std::int16_t>(place.y),
+                                   text.c_str(), &style);
+                    }
+                    {
+                        pc98::Attach attach(literal);
+                        literal_stamp(x, place.y, text, style);
+                    }
+                    ASSERT_EQ(std::memcmp(fast.memory().data(), literal.memory().data(),
+                                          pc98::MEMORY_SIZE),
+                              0)
+                        << s.name << ": " << describe(x, place.y, text, style);
+                }
+            }
+        }
     }
 }
 
