@@ -3,11 +3,9 @@
 #include "host/picture.h"
 #include "host/planes.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <span>
 
 namespace host {
@@ -39,272 +37,168 @@ Layout text_layout(const pc98::Display::State& display) {
     return (display.crt_mode & 0x01) ? Layout{20, 20, 2} : Layout{25, 16, 0};
 }
 
-// The pixels are composed eight at a time as words, read in memory order.
+// The frame's bytes are written as words in memory order.
 static_assert(std::endian::native == std::endian::little);
 
-// Every colour a pixel can show has an index: 0-15 the palette's, then the
-// text's eight pure colours as TEXT_INDEX + attribute bits 7-5, TEXT_INDEX
-// itself being black, which also stands for the graphics switched off. Five
-// bits hold every index, and tables of pixel pairs' RGB bytes turn them,
-// or the plane and text bits they come from, into the frame's bytes.
-constexpr std::uint8_t TEXT_INDEX = 16;
-constexpr std::uint8_t BLACK_INDEX = TEXT_INDEX;
-constexpr std::size_t INDEX_COUNT = 24;
-constexpr int INDEX_BITS = 5;
-constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101;
+// Eight pixels' 24 RGB bytes as three words, in memory order. A frame row
+// is 1,920 bytes and each eight start at a multiple of 24, so in a buffer on
+// an 8-byte boundary every word is stored aligned and none crosses a cache
+// line.
+using Eight = std::array<std::uint64_t, 3>;
 
-// Text colours are pure: attribute bits 5, 6, 7 are blue, red, green.
-Rgb8 text_colour(std::uint8_t attribute) {
-    return {static_cast<std::uint8_t>(attribute & 0x40 ? 255 : 0),
-            static_cast<std::uint8_t>(attribute & 0x80 ? 255 : 0),
-            static_cast<std::uint8_t>(attribute & 0x20 ? 255 : 0)};
-}
-
-std::uint8_t text_index(std::uint8_t attribute) {
-    return static_cast<std::uint8_t>(TEXT_INDEX + (attribute >> 5));
-}
-
-std::array<Rgb8, INDEX_COUNT> index_colours(const pc98::PaletteEntries& palette) {
-    std::array<Rgb8, INDEX_COUNT> colours{};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        colours[i] = {to_8bit(palette[i].red), to_8bit(palette[i].green), to_8bit(palette[i].blue)};
+void store(std::uint8_t* p, const Eight& eight) {
+    for (std::size_t w = 0; w < 3; ++w) {
+        std::memcpy(p + 8 * w, &eight[w], 8);
     }
-    for (unsigned bits = 0; bits < 8; ++bits) {
-        colours[TEXT_INDEX + bits] = text_colour(static_cast<std::uint8_t>(bits << 5));
+}
+
+Eight load(const std::uint8_t* p) {
+    Eight eight;
+    for (std::size_t w = 0; w < 3; ++w) {
+        std::memcpy(&eight[w], p + 8 * w, 8);
+    }
+    return eight;
+}
+
+// A pixel pair's colour is keyed by its eight plane bits, two of each
+// plane, the left pixel's the higher: plane 0's at bits 1-0, plane 2's at
+// 3-2, plane 1's at 5-4 and plane 3's at 7-6.
+constexpr std::array<unsigned, 4> KEY_BIT = {0, 4, 2, 6};
+
+// Eight plane bytes are read as a word, eight groups of eight pixels, and
+// the keys of pair p of every group (pixels 2p and 2p + 1, plane bits
+// 7 - 2p and 6 - 2p) made at once as the eight bytes of a word, by shifts
+// and masks. Planes 0 and 2, and 1 and 3, are merged first so that each
+// nibble of a byte holds one pair's bits of both planes; two nibbles, one
+// of each merge, make a key.
+std::array<std::uint64_t, 4> pair_keys(const std::array<std::uint64_t, 4>& planes) {
+    constexpr std::uint64_t PAIRS_1_3 = 0x3333333333333333; // bits 5-4 and 1-0 of each byte
+    constexpr std::uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0F;
+    // Pairs 0 and 2 of planes a and b, b's bits above a's: pair 0 in the
+    // high nibble, pair 2 in the low.
+    const auto pairs_0_2 = [](std::uint64_t a, std::uint64_t b) {
+        return (a >> 2 & PAIRS_1_3) | (b & ~PAIRS_1_3);
+    };
+    // Pairs 1 and 3 the same way.
+    const auto pairs_1_3 = [](std::uint64_t a, std::uint64_t b) {
+        return (a & PAIRS_1_3) | (b & PAIRS_1_3) << 2;
+    };
+    const std::uint64_t even02 = pairs_0_2(planes[0], planes[2]);
+    const std::uint64_t odd02 = pairs_1_3(planes[0], planes[2]);
+    const std::uint64_t even13 = pairs_0_2(planes[1], planes[3]);
+    const std::uint64_t odd13 = pairs_1_3(planes[1], planes[3]);
+    return {(even02 >> 4 & LOW_NIBBLES) | (even13 & ~LOW_NIBBLES),
+            (odd02 >> 4 & LOW_NIBBLES) | (odd13 & ~LOW_NIBBLES),
+            (even02 & LOW_NIBBLES) | (even13 << 4 & ~LOW_NIBBLES),
+            (odd02 & LOW_NIBBLES) | (odd13 << 4 & ~LOW_NIBBLES)};
+}
+
+// The colours of a pixel pair keyed by its plane bits, made once a frame
+// from the palette, and held as the pair's share of each word of an Eight
+// it falls in, already in place: pair k's six bytes start at byte 6k, so
+// pair 0 fills bytes 0-5 of word 0, pair 1 bytes 6-7 of word 0 and 0-3 of
+// word 1, pair 2 bytes 4-7 of word 1 and 0-1 of word 2, pair 3 bytes 2-7 of
+// word 2. A word is then two lookups ORed.
+struct PairColours {
+    std::array<std::uint64_t, 256> pair0;
+    std::array<std::uint64_t, 256> pair1_word0;
+    std::array<std::uint64_t, 256> pair1_word1;
+    std::array<std::uint64_t, 256> pair2_word1;
+    std::array<std::uint64_t, 256> pair2_word2;
+    std::array<std::uint64_t, 256> pair3;
+};
+
+// Graphics switched off show black whatever the planes hold.
+void fill_pair_colours(PairColours& pairs, const pc98::PaletteEntries& palette, bool graphics_on) {
+    std::array<std::uint64_t, 16> rgb{}; // a colour's three bytes in a word's low bytes
+    for (std::size_t i = 0; i < palette.size() && graphics_on; ++i) {
+        rgb[i] = std::uint64_t{to_8bit(palette[i].red)} |
+                 std::uint64_t{to_8bit(palette[i].green)} << 8 |
+                 std::uint64_t{to_8bit(palette[i].blue)} << 16;
+    }
+    for (unsigned key = 0; key < 256; ++key) {
+        unsigned left = 0;
+        unsigned right = 0;
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            left |= ((key >> (KEY_BIT[plane] + 1)) & 1) << plane;
+            right |= ((key >> KEY_BIT[plane]) & 1) << plane;
+        }
+        const std::uint64_t pair = rgb[left] | rgb[right] << 24;
+        pairs.pair0[key] = pair;
+        pairs.pair1_word0[key] = pair << 48;
+        pairs.pair1_word1[key] = pair >> 16;
+        pairs.pair2_word1[key] = pair << 32;
+        pairs.pair2_word2[key] = pair >> 32;
+        pairs.pair3[key] = pair << 16;
+    }
+}
+
+Eight graphics_eight(const PairColours& pairs, unsigned k0, unsigned k1, unsigned k2, unsigned k3) {
+    return {pairs.pair0[k0] | pairs.pair1_word0[k1], pairs.pair1_word1[k1] | pairs.pair2_word1[k2],
+            pairs.pair2_word2[k2] | pairs.pair3[k3]};
+}
+
+// One raster line of the graphics into the frame's row `out`, 64 pixels at
+// a time.
+void draw_graphics_line(const std::uint8_t* const plane[4], const PairColours& pairs,
+                        std::uint8_t* out) {
+    static_assert(PLANE_ROW_BYTES % 8 == 0);
+    for (int byte = 0; byte < PLANE_ROW_BYTES; byte += 8) {
+        std::array<std::uint64_t, 4> planes;
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::memcpy(&planes[k], plane[k] + byte, 8);
+        }
+        std::array<std::uint64_t, 4> keys = pair_keys(planes);
+        for (int group = 0; group < 8; ++group) {
+            store(out + (byte + group) * 24, graphics_eight(pairs, keys[0] & 0xFF, keys[1] & 0xFF,
+                                                            keys[2] & 0xFF, keys[3] & 0xFF));
+            for (std::uint64_t& k : keys) {
+                k >>= 8;
+            }
+        }
+    }
+}
+
+// Eight pixels' bits (the leftmost in bit 7) as masks of their RGB bytes.
+constexpr std::array<Eight, 256> PIXEL_MASKS = [] {
+    std::array<Eight, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned pixel = 0; pixel < 8; ++pixel) {
+            if ((bits >> (7 - pixel)) & 1) {
+                for (unsigned byte = 3 * pixel; byte < 3 * pixel + 3; ++byte) {
+                    masks[bits][byte / 8] |= std::uint64_t{0xFF} << (8 * (byte % 8));
+                }
+            }
+        }
+    }
+    return masks;
+}();
+
+// Text colours are pure: attribute bits 5, 6, 7 are blue, red, green. Each
+// of the eight as eight pixels of it.
+constexpr std::array<Eight, 8> TEXT_COLOURS = [] {
+    std::array<Eight, 8> colours{};
+    for (unsigned colour = 0; colour < 8; ++colour) {
+        const unsigned bits = colour << 5;
+        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(bits & 0x40 ? 0xFF : 0),
+                                     static_cast<std::uint8_t>(bits & 0x80 ? 0xFF : 0),
+                                     static_cast<std::uint8_t>(bits & 0x20 ? 0xFF : 0)};
+        for (unsigned byte = 0; byte < 24; ++byte) {
+            colours[colour][byte / 8] |= std::uint64_t{rgb[byte % 3]} << (8 * (byte % 8));
+        }
     }
     return colours;
-}
-
-// Two pixels' six bytes R, G, B, R, G, B in the first six bytes of a word,
-// keyed by their indices (left << 5 | right).
-using PairColours = std::array<std::uint64_t, std::size_t{1} << (2 * INDEX_BITS)>;
-
-PairColours pair_colours(const pc98::PaletteEntries& palette) {
-    const std::array<Rgb8, INDEX_COUNT> colours = index_colours(palette);
-    PairColours pairs{};
-    for (std::size_t left = 0; left < INDEX_COUNT; ++left) {
-        for (std::size_t right = 0; right < INDEX_COUNT; ++right) {
-            const Rgb8 l = colours[left];
-            const Rgb8 r = colours[right];
-            const std::array<std::uint8_t, 8> bytes = {l.r, l.g, l.b, r.r, r.g, r.b, 0, 0};
-            pairs[left << INDEX_BITS | right] = std::bit_cast<std::uint64_t>(bytes);
-        }
-    }
-    return pairs;
-}
-
-// A pixel pair's two indices from its plane bits: two bits of each plane,
-// the left pixel's the higher, plane 0's the lowest two bits of the key.
-// Graphics switched off show black whatever the planes hold.
-struct PairIndices {
-    unsigned left;
-    unsigned right;
-};
-
-PairIndices pair_indices(unsigned plane_key, bool graphics_on) {
-    if (!graphics_on) {
-        return {BLACK_INDEX, BLACK_INDEX};
-    }
-    PairIndices pair{0, 0};
-    for (unsigned plane = 0; plane < 4; ++plane) {
-        pair.left |= ((plane_key >> (2 * plane + 1)) & 1) << plane;
-        pair.right |= ((plane_key >> (2 * plane)) & 1) << plane;
-    }
-    return pair;
-}
-
-// The pairs keyed straight by their plane bits: on lines without text a
-// pixel pair's colour is one lookup.
-using PlanePairColours = std::array<std::uint64_t, 256>;
-
-PlanePairColours plane_pair_colours(const PairColours& pairs, bool graphics_on) {
-    PlanePairColours by_planes{};
-    for (unsigned key = 0; key < by_planes.size(); ++key) {
-        const PairIndices pair = pair_indices(key, graphics_on);
-        by_planes[key] = pairs[pair.left << INDEX_BITS | pair.right];
-    }
-    return by_planes;
-}
-
-// For one text colour, the pairs keyed by their plane bits and above them
-// the pixels the text lights (bit 9 the left, bit 8 the right), which take
-// that colour: where each cell's pixels stay in the cell, a pair's colour is
-// again one lookup.
-using TextPairColours = std::array<std::uint64_t, 1024>;
-
-void fill_text_pair_colours(TextPairColours& table, const PairColours& pairs, bool graphics_on,
-                            unsigned colour) {
-    for (unsigned key = 0; key < table.size(); ++key) {
-        PairIndices pair = pair_indices(key & 0xFF, graphics_on);
-        if (key & 0x200) {
-            pair.left = TEXT_INDEX + colour;
-        }
-        if (key & 0x100) {
-            pair.right = TEXT_INDEX + colour;
-        }
-        table[key] = pairs[pair.left << INDEX_BITS | pair.right];
-    }
-}
-
-// A plane byte's four pixel pairs in four bytes, the leftmost pair first,
-// each pair's two bits in the low bits of its byte, the left pixel's higher.
-// Shifting by 2k places plane k's bits in a plane pair key.
-constexpr std::array<std::uint32_t, 256> PAIR_SPREAD = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (unsigned value = 0; value < 256; ++value) {
-        for (unsigned pair = 0; pair < 4; ++pair) {
-            table[value] |= ((value >> (6 - 2 * pair)) & 3) << (8 * pair);
-        }
-    }
-    return table;
 }();
 
-// The same four pairs' bits in four 16-bit lanes, for keys of ten bits.
-constexpr std::array<std::uint64_t, 256> PAIR_SPREAD_WIDE = [] {
-    std::array<std::uint64_t, 256> table{};
-    for (unsigned value = 0; value < 256; ++value) {
-        for (unsigned pair = 0; pair < 4; ++pair) {
-            table[value] |= std::uint64_t{(value >> (6 - 2 * pair)) & 3} << (16 * pair);
-        }
+// The text's lit pixels among eight at `p` take its colour; the others keep
+// what the graphics left. Blended by masks rather than tested bit by bit, as
+// glyph bits follow no pattern a branch could guess.
+void lay_text(std::uint8_t* p, std::uint8_t bits, const Eight& colour) {
+    Eight eight = load(p);
+    for (std::size_t w = 0; w < 3; ++w) {
+        eight[w] ^= (eight[w] ^ colour[w]) & PIXEL_MASKS[bits][w];
     }
-    return table;
-}();
-
-// Eight pixels' 24 bytes, a pair at a time: each store writes two bytes past
-// its pair, which the next store overwrites, so `p` needs room for 26 bytes.
-template <typename Table>
-void put_pairs(std::uint8_t* p, const Table& pairs, std::uint64_t keys, int key_bits) {
-    for (int pair = 0; pair < 4; ++pair) {
-        std::memcpy(p + pair * 6, &pairs[(keys >> (pair * key_bits)) & (pairs.size() - 1)], 8);
-    }
-}
-
-// From eight indices, one a byte.
-void put_eight(std::uint8_t* p, const PairColours& pairs, std::uint64_t eight) {
-    constexpr std::uint64_t EVEN = 0x00FF00FF00FF00FF;
-    put_pairs(p, pairs, (eight & EVEN) << INDEX_BITS | ((eight >> 8) & EVEN), 16);
-}
-
-// From the four plane bytes that hold them.
-void put_eight_from_planes(std::uint8_t* p, const PlanePairColours& pairs,
-                           const std::uint8_t bytes[4]) {
-    const std::uint32_t keys = PAIR_SPREAD[bytes[0]] | PAIR_SPREAD[bytes[1]] << 2 |
-                               PAIR_SPREAD[bytes[2]] << 4 | PAIR_SPREAD[bytes[3]] << 6;
-    put_pairs(p, pairs, keys, 8);
-}
-
-// What the graphics show on each raster line.
-struct GraphicsFrame {
-    bool on;
-    bool fourth_plane; // in 8-colour mode the fourth plane takes no part
-    PairColours pairs;
-    PlanePairColours plane_pairs;
-};
-
-GraphicsFrame graphics_frame(const pc98::HostDoor& door) {
-    const pc98::Display::State& display = door.display();
-    const PairColours pairs = pair_colours(door.palette());
-    return {display.graphics_on, display.colour16, pairs,
-            plane_pair_colours(pairs, display.graphics_on)};
-}
-
-// The text's pixels on one raster line, in one of two forms. Where each
-// cell's pixels stay in the cell: each cell's eight bits and colour. Where
-// an underline reaches into the next cell: FFh in `lit` where the text
-// lights a pixel and the index it lights it with; the spare word past the
-// line takes what the last cell's underline would draw off the screen.
-struct TextLine {
-    std::array<std::uint8_t, COLUMNS> bits;
-    std::array<std::uint8_t, COLUMNS> colour;
-    std::array<std::uint8_t, SCREEN_WIDTH + 8> lit;
-    std::array<std::uint8_t, SCREEN_WIDTH + 8> index;
-};
-
-// What lies over the graphics on a line.
-enum class Over { NOTHING, CELLS, PIXELS };
-
-// A table for each text colour the frame shows, filled when first needed.
-class TextColours {
-public:
-    TextColours(const PairColours& pairs, bool graphics_on)
-        : pairs_(pairs), graphics_on_(graphics_on) {}
-    void need(unsigned colour) {
-        if (!(filled_ & (1u << colour))) {
-            fill_text_pair_colours(tables_[colour], pairs_, graphics_on_, colour);
-            filled_ |= 1u << colour;
-        }
-    }
-    const TextPairColours& operator[](unsigned colour) const { return tables_[colour]; }
-
-private:
-    const PairColours& pairs_;
-    bool graphics_on_;
-    unsigned filled_ = 0;
-    std::array<TextPairColours, 8> tables_;
-};
-
-// Each set bit of `bits` lights its pixel from `at` on with `index`; blended
-// by masks rather than tested bit by bit, as glyph bits follow no pattern a
-// branch could guess.
-void light(TextLine& text, std::size_t at, unsigned bits, std::uint8_t index) {
-    const std::uint64_t mask = PLANE_SPREAD[bits & 0xFF] * 0xFF;
-    std::uint64_t lit;
-    std::uint64_t indices;
-    std::memcpy(&lit, &text.lit[at], 8);
-    std::memcpy(&indices, &text.index[at], 8);
-    lit |= mask;
-    indices = (indices & ~mask) | (index * EVERY_BYTE & mask);
-    std::memcpy(&text.lit[at], &lit, 8);
-    std::memcpy(&text.index[at], &indices, 8);
-}
-
-// Eight pixels of a line at `byte` into `p`, each pair's colour looked up
-// from its plane bits and the text's over them. Where an underline reaches
-// into the next cell and the text lights any of the eight, they are
-// composed as indices with the text laid over.
-template <Over OVER>
-void draw_eight(const std::uint8_t* const plane[4], std::uint64_t base, const GraphicsFrame& frame,
-                const TextColours& colours, const TextLine& text, int byte, std::uint8_t* p) {
-    const std::uint8_t bytes[4] = {plane[0][byte], plane[1][byte], plane[2][byte], plane[3][byte]};
-    if constexpr (OVER == Over::CELLS) {
-        const auto cell = static_cast<std::size_t>(byte);
-        const std::uint64_t keys = PAIR_SPREAD_WIDE[bytes[0]] | PAIR_SPREAD_WIDE[bytes[1]] << 2 |
-                                   PAIR_SPREAD_WIDE[bytes[2]] << 4 |
-                                   PAIR_SPREAD_WIDE[bytes[3]] << 6 |
-                                   PAIR_SPREAD_WIDE[text.bits[cell]] << 8;
-        put_pairs(p, colours[text.colour[cell]], keys, 16);
-        return;
-    }
-    if constexpr (OVER == Over::PIXELS) {
-        const auto at = static_cast<std::size_t>(byte * 8);
-        std::uint64_t lit;
-        std::memcpy(&lit, &text.lit[at], 8);
-        if (lit) {
-            std::uint64_t indices;
-            std::memcpy(&indices, &text.index[at], 8);
-            const std::uint64_t eight =
-                eight_indices(bytes[0], bytes[1], bytes[2], bytes[3]) | base;
-            put_eight(p, frame.pairs, (eight & ~lit) | (indices & lit));
-            return;
-        }
-    }
-    put_eight_from_planes(p, frame.plane_pairs, bytes);
-}
-
-// One raster line of the graphics, with the text's pixels over them when
-// the row has any, into the frame's row `out`.
-template <Over OVER>
-void draw_line(const std::uint8_t* const plane[4], std::uint64_t base, const GraphicsFrame& frame,
-               const TextColours& colours, const TextLine& text, std::uint8_t* out) {
-    // The last eight go through a spare buffer so that no store runs past
-    // the row.
-    constexpr int LAST = PLANE_ROW_BYTES - 1;
-    std::uint8_t last[32];
-    for (int byte = 0; byte < PLANE_ROW_BYTES; ++byte) {
-        draw_eight<OVER>(plane, base, frame, colours, text, byte,
-                         byte < LAST ? out + byte * 24 : last);
-    }
-    std::memcpy(out + LAST * 24, last, 24);
+    store(p, eight);
 }
 
 struct TextFrame {
@@ -319,21 +213,33 @@ struct TextFrame {
     std::span<const std::uint8_t> attributes;
 };
 
-// One text cell of a row, decoded once for all its raster lines: a line's
-// pixels are the glyph's line (none when secret or blinking off) ^ reverse,
-// inverted again under the cursor, with the vertical line ORed in.
+// Whether a glyph's 16 lines light nothing, two words at a time.
+bool blank(const std::uint8_t* glyph) {
+    std::uint64_t lines[2];
+    std::memcpy(lines, glyph, 16);
+    return (lines[0] | lines[1]) == 0;
+}
+
+constexpr int MOST_ROW_LINES = 20;
+
+// A text cell that shows something, decoded once for all the raster lines
+// of its row.
 struct Cell {
-    const std::uint8_t* glyph; // 16 lines, or nullptr when blank or not shown
-    std::uint8_t reverse;      // FFh or 0
-    std::uint8_t vertical_line;
-    bool cursor; // the hardware cursor sits on it
-    bool underline;
-    bool ink;            // lights a pixel on some line
-    std::uint8_t colour; // attribute bits 7-5
-    std::uint8_t index;  // its colour
+    // Each line's eight pixels: the glyph's line (none when secret or
+    // blinking off) ^ reverse, inverted again under the cursor, with the
+    // vertical line ORed in, and on the row's last line the underline's
+    // pixels 4-7 in the cell.
+    std::array<std::uint8_t, MOST_ROW_LINES> lines;
+    std::uint16_t at;    // its first byte in a frame row
+    bool underline;      // reaches pixels 0-3 of the next cell
+    const Eight* colour; // attribute bits 7-5 in TEXT_COLOURS
 };
 
-Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index) {
+// The cell at VRAM cell `index` into `cell`; false where it leaves the
+// graphics as they are (blank, without lines, cursor or reverse): most of a
+// screen.
+bool decode_cell(const pc98::HostDoor& door, const TextFrame& frame, std::size_t index,
+                 Cell& cell) {
     const auto offset = static_cast<std::uint16_t>(index * 2);
     const std::uint8_t low = frame.chars[offset];       // one-byte code, or JIS first byte - 20h
     const std::uint8_t high = frame.chars[offset + 1u]; // 0, or JIS second byte
@@ -342,91 +248,105 @@ Cell cell_at(const pc98::HostDoor& door, const TextFrame& frame, std::size_t ind
     const bool left = high == 0 || !(low & 0x80);
     const bool hidden =
         !(attribute & ATTR_SHOWN) || ((attribute & ATTR_BLINK) && !frame.blink_shown);
-    Cell cell{};
-    cell.glyph = hidden ? nullptr : door.glyph(low, high, left);
-    if (cell.glyph && std::all_of(cell.glyph, cell.glyph + 16, [](auto b) { return b == 0; })) {
-        cell.glyph = nullptr;
+    const std::uint8_t* glyph = hidden ? nullptr : door.glyph(low, high, left);
+    if (glyph && blank(glyph)) {
+        glyph = nullptr;
     }
-    cell.reverse = attribute & ATTR_REVERSE ? 0xFF : 0;
-    cell.vertical_line =
+    const std::uint8_t reverse = attribute & ATTR_REVERSE ? 0xFF : 0;
+    const std::uint8_t vertical_line =
         frame.vertical_lines && (attribute & ATTR_VERTICAL_LINE) ? VERTICAL_LINE_BITS : 0;
-    cell.cursor = frame.cursor_shown && frame.cursor->offset / 2 == index;
-    cell.underline = attribute & ATTR_UNDERLINE;
-    // A blank cell without lines, cursor or reverse leaves the graphics as
-    // they are: most of a screen.
-    cell.ink = cell.glyph || cell.reverse || cell.vertical_line || cell.cursor || cell.underline;
-    cell.colour = static_cast<std::uint8_t>(attribute >> 5);
-    cell.index = text_index(attribute);
-    return cell;
-}
-
-// The eight pixels a cell shows on one raster line of its row.
-std::uint8_t cell_bits(const TextFrame& frame, const Cell& cell, int line) {
-    const int glyph_line = line - frame.layout.glyph_top;
-    const std::uint8_t glyph = cell.glyph && glyph_line >= 0 && glyph_line < 16
-                                   ? cell.glyph[static_cast<std::size_t>(glyph_line)]
-                                   : 0;
-    auto bits = static_cast<std::uint8_t>(glyph ^ cell.reverse);
-    if (cell.cursor && line >= frame.cursor->top && line <= frame.cursor->bottom) {
-        bits = static_cast<std::uint8_t>(~bits);
+    const bool cursor = frame.cursor_shown && frame.cursor->offset / 2 == index;
+    const bool underline = attribute & ATTR_UNDERLINE;
+    if (!glyph && !reverse && !vertical_line && !cursor && !underline) {
+        return false;
     }
-    return bits | cell.vertical_line;
+    const int height = frame.layout.row_height;
+    cell.lines.fill(0);
+    if (glyph) {
+        std::memcpy(&cell.lines[static_cast<std::size_t>(frame.layout.glyph_top)], glyph, 16);
+    }
+    for (int line = 0; line < height; ++line) {
+        auto bits = static_cast<std::uint8_t>(cell.lines[static_cast<std::size_t>(line)] ^ reverse);
+        if (cursor && line >= frame.cursor->top && line <= frame.cursor->bottom) {
+            bits = static_cast<std::uint8_t>(~bits);
+        }
+        cell.lines[static_cast<std::size_t>(line)] = bits | vertical_line;
+    }
+    if (underline) {
+        cell.lines[static_cast<std::size_t>(height - 1)] |= 0x0F;
+    }
+    cell.colour = &TEXT_COLOURS[attribute >> 5];
+    cell.underline = underline;
+    return true;
 }
 
 // The cells of one text row that show anything, in column order: on most
 // rows of a screen there are none or a few.
 struct RowCells {
     std::array<Cell, COLUMNS> cells;
-    std::array<std::uint8_t, COLUMNS> columns;
     int count = 0;
-    bool underline = false; // some cell is underlined
 };
 
+// What a cell shows follows from its code, its attribute and whether the
+// cursor sits on it, as one number.
+std::uint32_t cell_key(const TextFrame& frame, std::size_t index) {
+    const std::size_t offset = index * 2;
+    const bool cursor = frame.cursor_shown && frame.cursor->offset / 2 == index;
+    return static_cast<std::uint32_t>(frame.chars[offset] | frame.chars[offset + 1] << 8 |
+                                      frame.attributes[offset] << 16 | (cursor ? 1u << 24 : 0));
+}
+
+// Runs of one cell, blanks above all, are most of a screen: a cell like
+// the one before it is decoded as that one was.
 void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& inked) {
     inked.count = 0;
-    inked.underline = false;
+    std::uint32_t previous_key = ~0u; // no cell has it
+    bool previous_inked = false;
     for (int column = 0; column < COLUMNS; ++column) {
-        const Cell cell =
-            cell_at(door, frame,
-                    (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) %
-                        TEXT_VRAM_CELLS);
-        if (cell.ink) {
-            const auto i = static_cast<std::size_t>(inked.count++);
-            inked.cells[i] = cell;
-            inked.columns[i] = static_cast<std::uint8_t>(column);
-            inked.underline = inked.underline || cell.underline;
+        const std::size_t index =
+            (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) % TEXT_VRAM_CELLS;
+        const std::uint32_t key = cell_key(frame, index);
+        Cell& cell = inked.cells[static_cast<std::size_t>(inked.count)];
+        if (key != previous_key) {
+            previous_key = key;
+            previous_inked = decode_cell(door, frame, index, cell);
+        } else if (previous_inked) {
+            cell = inked.cells[static_cast<std::size_t>(inked.count - 1)];
+        }
+        if (previous_inked) {
+            cell.at = static_cast<std::uint16_t>(column * 24);
+            ++inked.count;
         }
     }
 }
 
-// The text's pixels on raster line `line` of a row, and the form they
-// take: each cell's own on most lines, pixel by pixel on the underline's
-// line, where an underline reaches into the next cell, whose own pixels are
-// then laid over it.
-Over draw_text_line(const TextFrame& frame, const RowCells& inked, int line, TextLine& text) {
-    if (!inked.underline || line != frame.layout.row_height - 1) {
-        text.bits.fill(0);
-        text.colour.fill(0);
-        for (int i = 0; i < inked.count; ++i) {
-            const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
-            const std::size_t column = inked.columns[static_cast<std::size_t>(i)];
-            text.bits[column] = cell_bits(frame, cell, line);
-            text.colour[column] = cell.colour;
-        }
-        return Over::CELLS;
-    }
-    text.lit.fill(0);
+// The text's pixels on raster line `line` of a row laid over the graphics
+// in `out`, cell by cell.
+void lay_text_line(const RowCells& inked, int line, std::uint8_t* out) {
     for (int i = 0; i < inked.count; ++i) {
         const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
-        const auto at = static_cast<std::size_t>(inked.columns[static_cast<std::size_t>(i)] * 8);
-        light(text, at, cell_bits(frame, cell, line), cell.index);
-        // The underline runs 4 pixels late: the cell's pixels 4-7 and the
-        // next cell's 0-3.
-        if (cell.underline) {
-            light(text, at + 4, 0xFF, cell.index);
-        }
+        lay_text(out + cell.at, cell.lines[static_cast<std::size_t>(line)], *cell.colour);
     }
-    return Over::PIXELS;
+}
+
+// The underline, on the row's last line, runs 4 pixels late: the cell's
+// pixels 4-7, in its lines, and the next cell's 0-3, laid here under that
+// cell's own pixels.
+void lay_underline_tails(const RowCells& inked, int line, std::uint8_t* out) {
+    for (int i = 0; i < inked.count; ++i) {
+        const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
+        const std::size_t next = cell.at + 24u;
+        if (!cell.underline || next == ROW_BYTES) {
+            continue;
+        }
+        // The next cell's pixels on the line, when it shows something.
+        std::uint8_t own = 0;
+        if (i + 1 < inked.count && inked.cells[static_cast<std::size_t>(i + 1)].at == next) {
+            own =
+                inked.cells[static_cast<std::size_t>(i + 1)].lines[static_cast<std::size_t>(line)];
+        }
+        lay_text(out + next, static_cast<std::uint8_t>(0xF0 & ~own), *cell.colour);
+    }
 }
 
 TextFrame text_frame(const pc98::HostDoor& door) {
@@ -445,56 +365,38 @@ TextFrame text_frame(const pc98::HostDoor& door) {
 
 } // namespace
 
-// Line by line straight into the frame, the text of a row decoded once for
-// all its lines, and laid over the graphics only on rows that show some.
+// Line by line straight into the frame: the graphics, then the text of the
+// row, decoded once for all its lines, over the cells that show some.
 void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     rgb.resize(FRAME_BYTES);
-    if (!(door.display().mode_ff1 & 0x80)) {
+    const pc98::Display::State& display = door.display();
+    if (!(display.mode_ff1 & 0x80)) {
         std::memset(rgb.data(), 0, FRAME_BYTES); // display disabled: the monitor is black
         return;
     }
-    const GraphicsFrame graphics = graphics_frame(door);
+    PairColours pairs;
+    fill_pair_colours(pairs, door.palette(), display.graphics_on);
     const TextFrame text = text_frame(door);
-    // Graphics switched off read as black; a plane that takes no part reads
-    // as zeros.
+    // In 8-colour mode the fourth plane takes no part: it reads as zeros.
     static constexpr std::array<std::uint8_t, PLANE_ROW_BYTES> NO_PLANE{};
-    const std::uint64_t base = graphics.on ? 0 : BLACK_INDEX * EVERY_BYTE;
     RowCells inked;
-    TextLine text_line{};
-    // Held apart from the stack: eight tables of 8 KB.
-    const auto colours = std::make_unique<TextColours>(graphics.pairs, graphics.on);
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
         inked.count = 0;
         if (text.on) {
             decode_row(door, text, row, inked);
         }
-        if (inked.count != 0) {
-            colours->need(0); // the cells that show nothing
-            for (int i = 0; i < inked.count; ++i) {
-                colours->need(inked.cells[static_cast<std::size_t>(i)].colour);
-            }
-        }
         for (int line = 0; line < text.layout.row_height; ++line) {
             const int y = row * text.layout.row_height + line;
             const std::uint8_t* plane[4];
             for (int k = 0; k < 4; ++k) {
-                const bool shown = graphics.on && (k < 3 || graphics.fourth_plane);
-                plane[k] = shown ? plane_row(door, k, y) : NO_PLANE.data();
+                plane[k] = k < 3 || display.colour16 ? plane_row(door, k, y) : NO_PLANE.data();
             }
             std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES;
-            const Over over =
-                inked.count == 0 ? Over::NOTHING : draw_text_line(text, inked, line, text_line);
-            switch (over) {
-            case Over::NOTHING:
-                draw_line<Over::NOTHING>(plane, base, graphics, *colours, text_line, out);
-                break;
-            case Over::CELLS:
-                draw_line<Over::CELLS>(plane, base, graphics, *colours, text_line, out);
-                break;
-            case Over::PIXELS:
-                draw_line<Over::PIXELS>(plane, base, graphics, *colours, text_line, out);
-                break;
+            draw_graphics_line(plane, pairs, out);
+            lay_text_line(inked, line, out);
+            if (line == text.layout.row_height - 1) {
+                lay_underline_tails(inked, line, out);
             }
         }
     }

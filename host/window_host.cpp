@@ -313,7 +313,8 @@ void WindowHost::compose() {
         return;
     }
     shown_.take(door_);
-    window_.show(render_screen(door_));
+    render_screen(door_, frame_);
+    window_.show(frame_);
 }
 
 // The screen as shown, in the current folder under the wall-clock time;

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -92,6 +93,7 @@ private:
     bool swallow_button_up_ = false;
 
     ScreenWatch shown_;
+    std::vector<std::uint8_t> frame_; // composed into again for each frame
     std::string stop_message_;
 };
 

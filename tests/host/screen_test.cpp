@@ -1,6 +1,10 @@
+#include "host/font_rom.h"
 #include "host/screen.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -200,6 +204,192 @@ TEST_F(Screen, TheLastCellAndTheLastGraphicsPixelReachTheScreensEdge) {
     put_cell(24, 79, 0x41, WHITE_SHOWN | 0x08);
     EXPECT_EQ(pixels(624, 398, 16), "........####...#");
     EXPECT_EQ(pixels(624, 399, 16), "........########") << "the underline cut at the edge";
+}
+
+// The monitor's picture worked out one pixel at a time, the plain way the
+// CRT controller scans it out, to hold the composition to on whole screens.
+class ReferenceScreen {
+public:
+    explicit ReferenceScreen(const pc98::HostDoor& door)
+        : door_(door), display_(door.display()), twenty_(display_.crt_mode & 0x01),
+          height_(twenty_ ? 20 : 16), glyph_top_(twenty_ ? 2 : 0),
+          blink_shown_(door.now() % host::BLINK_CYCLE < host::BLINK_SHOWN),
+          cursor_shown_(
+              display_.cursor.shown &&
+              (display_.cursor.steady || door.now() % host::CURSOR_CYCLE < host::CURSOR_SHOWN)),
+          vertical_lines_(!(display_.mode_ff1 & 0x01) && !(display_.crt_mode & 0x04)) {}
+
+    std::vector<std::uint8_t> rgb() const {
+        std::vector<std::uint8_t> out(640 * 400 * 3, 0);
+        if (!(display_.mode_ff1 & 0x80)) {
+            return out;
+        }
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const std::array<std::uint8_t, 3> c = pixel(x, y);
+                std::copy(c.begin(), c.end(), &out[(static_cast<std::size_t>(y) * 640 + x) * 3]);
+            }
+        }
+        return out;
+    }
+
+private:
+    std::array<std::uint8_t, 3> pixel(int x, int y) const {
+        const int row = y / height_;
+        const int line = y % height_;
+        const int column = x / 8;
+        const int bit = 7 - x % 8;
+        if (display_.text_on) {
+            const std::size_t cell = cell_index(row, column);
+            if ((cell_bits(cell, line) >> bit) & 1) {
+                return text_colour(cell);
+            }
+            // The underline, on the row's last line, runs from pixel 4 of
+            // its cell to pixel 3 of the next.
+            if (line == height_ - 1) {
+                if (bit < 4 && underlined(cell)) {
+                    return text_colour(cell);
+                }
+                if (bit >= 4 && column > 0 && underlined(cell_index(row, column - 1))) {
+                    return text_colour(cell_index(row, column - 1));
+                }
+            }
+        }
+        if (!display_.graphics_on) {
+            return {0, 0, 0};
+        }
+        const std::size_t byte =
+            static_cast<std::size_t>(y) * 80 + static_cast<std::size_t>(column);
+        int index = 0;
+        for (int plane = 0; plane < (display_.colour16 ? 4 : 3); ++plane) {
+            index |= ((door_.plane(plane)[byte] >> bit) & 1) << plane;
+        }
+        const pc98::Grb4 entry = door_.palette()[static_cast<std::size_t>(index)];
+        return {static_cast<std::uint8_t>(entry.red * 17),
+                static_cast<std::uint8_t>(entry.green * 17),
+                static_cast<std::uint8_t>(entry.blue * 17)};
+    }
+
+    std::size_t cell_index(int row, int column) const {
+        return (display_.text_start / 2u + static_cast<std::size_t>(row * 80 + column)) % 4096;
+    }
+    std::uint8_t attribute(std::size_t cell) const { return door_.text_attributes()[cell * 2]; }
+    bool underlined(std::size_t cell) const { return attribute(cell) & 0x08; }
+
+    // Bits 5, 6, 7: blue, red, green.
+    std::array<std::uint8_t, 3> text_colour(std::size_t cell) const {
+        const std::uint8_t a = attribute(cell);
+        return {static_cast<std::uint8_t>(a & 0x40 ? 255 : 0),
+                static_cast<std::uint8_t>(a & 0x80 ? 255 : 0),
+                static_cast<std::uint8_t>(a & 0x20 ? 255 : 0)};
+    }
+
+    std::uint8_t cell_bits(std::size_t cell, int line) const {
+        const std::uint8_t first = door_.text_chars()[cell * 2];
+        const std::uint8_t second = door_.text_chars()[cell * 2 + 1];
+        const std::uint8_t a = attribute(cell);
+        const bool hidden = !(a & 0x01) || ((a & 0x02) && !blink_shown_);
+        const int glyph_line = line - glyph_top_;
+        int bits = 0;
+        if (!hidden && glyph_line >= 0 && glyph_line < 16) {
+            bits = door_.glyph_line(first, second, glyph_line, second == 0 || !(first & 0x80));
+        }
+        if (a & 0x04) {
+            bits ^= 0xFF;
+        }
+        if (cursor_shown_ && display_.cursor.offset / 2 == cell && line >= display_.cursor.top &&
+            line <= display_.cursor.bottom) {
+            bits ^= 0xFF;
+        }
+        if (vertical_lines_ && (a & 0x10)) {
+            bits |= 0x08;
+        }
+        return static_cast<std::uint8_t>(bits);
+    }
+
+    const pc98::HostDoor& door_;
+    const pc98::Display::State& display_;
+    bool twenty_;
+    int height_;
+    int glyph_top_;
+    bool blink_shown_;
+    bool cursor_shown_;
+    bool vertical_lines_;
+};
+
+// Busy planes, a palette of unlike colours and a text screen of letters,
+// kanji halves and blanks under every attribute, from a fixed seed.
+void fill_screen(pc98::Machine& machine) {
+    std::mt19937 random(13);
+    pc98::Memory& memory = machine.memory();
+    for (int plane = 0; plane < 4; ++plane) {
+        for (std::uint16_t byte = 0; byte < pc98::PLANE_BYTES; ++byte) {
+            memory.write(pc98::linear(pc98::PLANE_SEGMENT[plane], byte),
+                         static_cast<std::uint8_t>(random()));
+        }
+    }
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        machine.palette().set_entry(i, {static_cast<std::uint8_t>(i),
+                                        static_cast<std::uint8_t>(15 - i),
+                                        static_cast<std::uint8_t>((i * 7) & 15)});
+    }
+    const std::uint16_t codes[] = {0, ' ', 'A', 'g', 0x2110, 0x2190, 0x4109, 0x5230, 0x52B0};
+    for (std::uint16_t cell = 0; cell < 4096; ++cell) {
+        const bool blank = random() % 3 == 0;
+        memory.write_word(pc98::TEXT_CHAR_SEGMENT, cell * 2,
+                          blank ? ' ' : codes[random() % std::size(codes)]);
+        memory.write_word(pc98::TEXT_ATTR_SEGMENT, cell * 2,
+                          blank ? WHITE_SHOWN : static_cast<std::uint8_t>(random()));
+    }
+}
+
+TEST(WholeScreen, IsComposedAsThePixelByPixelReference) {
+    struct Case {
+        const char* what;
+        void (*set)(pc98::Machine&);
+        pc98::Time at;
+    };
+    const Case cases[] = {
+        {"16 colours, 25 lines", [](pc98::Machine&) {}, 0},
+        {"8 colours", [](pc98::Machine& m) { m.out(0x6A, 0x00); }, 0},
+        {"graphics off", [](pc98::Machine& m) { m.display().show_graphics(false); }, 0},
+        {"text off", [](pc98::Machine& m) { m.display().show_text(false); }, 0},
+        {"display off", [](pc98::Machine& m) { m.out(0x68, 0x0E); }, 0},
+        {"20 lines", [](pc98::Machine& m) { m.display().set_crt_mode(0x01); }, 0},
+        {"simple graphics: no vertical lines",
+         [](pc98::Machine& m) { m.display().set_crt_mode(0x04); }, 0},
+        {"text start past the screen's first cell, wrapping",
+         [](pc98::Machine& m) { m.display().set_text_start(2 * 3000); }, 0},
+        {"blinking text hidden", [](pc98::Machine&) {}, host::BLINK_SHOWN},
+        {"cursor shown on an inked cell, 20 lines",
+         [](pc98::Machine& m) {
+             m.display().set_crt_mode(0x01);
+             m.display().move_cursor(2 * (3 * 80 + 7));
+             m.display().set_cursor_lines(3, 19);
+             m.display().show_cursor(true);
+         },
+         0},
+        {"cursor on the last cell, hidden by its blink",
+         [](pc98::Machine& m) {
+             m.display().move_cursor(2 * (25 * 80 - 1));
+             m.display().show_cursor(true);
+         },
+         host::CURSOR_SHOWN},
+    };
+    for (const Case& c : cases) {
+        pc98::Machine machine{pc98::MachineConfig{host::builtin_font_rom()}};
+        pc98::HostDoor door{machine};
+        fill_screen(machine);
+        c.set(machine);
+        door.pass_time(c.at);
+        const std::vector<std::uint8_t> expected = ReferenceScreen(door).rgb();
+        const std::vector<std::uint8_t> rgb = host::render_screen(door);
+        ASSERT_EQ(rgb.size(), expected.size()) << c.what;
+        const auto [differ, _] = std::mismatch(rgb.begin(), rgb.end(), expected.begin());
+        const auto pixel = (differ - rgb.begin()) / 3;
+        EXPECT_TRUE(differ == rgb.end())
+            << c.what << ": first differs at (" << pixel % 640 << ", " << pixel / 640 << ")";
+    }
 }
 
 } // namespace
