@@ -18,13 +18,6 @@ void Keyboard::reset() {
     clock_.cancel(repeat_);
 }
 
-// The count byte and the two pointers are the program's to read (and, as
-// on the real machine, to spoil); whatever they hold, the device stays
-// inside its 16 words.
-int Keyboard::count() const {
-    return std::min<int>(memory_.read(KEY_BUFFER_COUNT), KEY_BUFFER_WORDS);
-}
-
 std::uint16_t Keyboard::pointer(std::uint16_t cell) const {
     const std::uint16_t value = memory_.read_word(0, cell);
     return static_cast<std::uint16_t>(KEY_BUFFER + ((value - KEY_BUFFER) & 0x1E));

@@ -18,6 +18,7 @@
 #include "machine/clock.h"
 #include "machine/memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -74,7 +75,10 @@ public:
     State state() const;
 
 private:
-    int count() const;
+    // The count byte and the two pointers are the program's to read (and,
+    // as on the real machine, to spoil); whatever they hold, the device
+    // stays inside its 16 words.
+    int count() const { return std::min<int>(memory_.read(KEY_BUFFER_COUNT), KEY_BUFFER_WORDS); }
     std::uint16_t pointer(std::uint16_t cell) const;
     bool enter(std::uint16_t code);
     void type(std::uint8_t scan);

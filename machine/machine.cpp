@@ -242,7 +242,8 @@ void Machine::pass_with_events(Time until) {
 void Machine::run_events_until(Time until) {
     idle_watch_.forget();
     advancing_to_ = until;
-    while (clock_.run_next_due(until)) {
+    while (clock_.due_by(until)) {
+        clock_.run_next_due(until);
         take_interrupts();
     }
 }
