@@ -9,17 +9,24 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 
+# The speed of a shared machine drifts from one second to the next, so each
+# benchmark runs in repetitions taken in random order among the others of
+# its binary, and the median of each is the figure: a benchmark and its
+# baseline see the same drift.
+REPEAT=(--benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+    --benchmark_report_aggregates_only=true --benchmark_format=csv)
+
 # CPU time in ns of each benchmark of one binary, as "name time" lines.
 cpu_times() {
-    "$build/bench/$1/bench_$1" --benchmark_format=csv 2> /dev/null |
-        awk -F, 'NR > 1 { gsub(/"/, "", $1); print $1, $4 }'
+    "$build/bench/$1/bench_$1" "${REPEAT[@]}" 2> /dev/null |
+        awk -F, 'NR > 1 && $1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); print $1, $4 }'
 }
 
 # Machine seconds per CPU second of the session benchmarks.
 machine_rates() {
-    "$build/bench/session/bench_session" --benchmark_format=csv 2> /dev/null |
+    "$build/bench/session/bench_session" "${REPEAT[@]}" 2> /dev/null |
         awk -F, 'NR == 1 { gsub(/"/, ""); for (i = 1; i <= NF; ++i) if ($i == "machine_per_cpu") c = i }
-                 NR > 1 { gsub(/"/, "", $1); print $1, $c, $4 }'
+                 NR > 1 && $1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); print $1, $c, $4 }'
 }
 
 screen=$(cpu_times screen)
