@@ -158,6 +158,23 @@ std::size_t least_error_cut(const std::vector<Point>& points, std::size_t begin,
     return best;
 }
 
+// Points [begin, end) in order of one component, those alike in the order
+// they were: a counting sort, as components are bytes.
+void sort_along(std::vector<Point>& points, std::size_t begin, std::size_t end, std::size_t axis) {
+    std::array<std::size_t, 257> start{};
+    for (std::size_t i = begin; i < end; ++i) {
+        ++start[static_cast<std::size_t>(points[i].mean[axis]) + 1];
+    }
+    for (std::size_t v = 1; v < start.size(); ++v) {
+        start[v] += start[v - 1];
+    }
+    std::vector<Point> sorted(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        sorted[start[static_cast<std::size_t>(points[i].mean[axis])]++] = points[i];
+    }
+    std::copy(sorted.begin(), sorted.end(), points.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
 // The box with the most error is cut across its widest component, until
 // there are `colours` boxes or none can be cut.
 std::vector<Box> cut_into_boxes(std::vector<Point>& points, std::size_t colours) {
@@ -173,12 +190,7 @@ std::vector<Box> cut_into_boxes(std::vector<Point>& points, std::size_t colours)
             break;
         }
         const Box box = *worst;
-        const auto first = points.begin() + static_cast<std::ptrdiff_t>(box.begin);
-        const auto last = points.begin() + static_cast<std::ptrdiff_t>(box.end);
-        std::sort(first, last, [axis = box.axis](const Point& a, const Point& b) {
-            return a.mean[axis] != b.mean[axis] ? a.mean[axis] < b.mean[axis]
-                                                : a.mean < b.mean; // a total order, for sameness
-        });
+        sort_along(points, box.begin, box.end, box.axis);
         const std::size_t cut = least_error_cut(points, box.begin, box.end);
         *worst = make_box(points, box.begin, cut);
         boxes.push_back(make_box(points, cut, box.end));
@@ -201,7 +213,7 @@ std::size_t nearest(std::span<const Colour> centres, const Colour& colour) {
 
 // A few rounds of moving each colour to the mean of the points nearest it
 // smooth out where the cuts fell.
-constexpr int REFINING_ROUNDS = 4;
+constexpr int REFINING_ROUNDS = 3;
 
 void refine(const std::vector<Point>& points, std::vector<Colour>& centres) {
     for (int round = 0; round < REFINING_ROUNDS; ++round) {
