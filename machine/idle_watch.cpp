@@ -14,8 +14,10 @@ bool same_poll(const IdleWatch::Poll& a, const IdleWatch::Poll& b) {
 
 } // namespace
 
-IdleWatch::Mark IdleWatch::begin(const Poll& poll) {
-    if (seen_epoch_ != epoch_ || count_ == static_cast<int>(polls_.size())) {
+IdleWatch::Mark IdleWatch::begin(const Poll& poll, Time now) {
+    if (seen_epoch_ != epoch_ ||
+        (count_ > 0 && ends_[static_cast<std::size_t>(count_ - 1)] != now) ||
+        count_ == static_cast<int>(polls_.size())) {
         // Something came between, or the polls run longer than any loop the
         // watch can find: start again from here.
         count_ = 0;

@@ -156,7 +156,7 @@ void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Tim
         spend(cost);
         return;
     }
-    const IdleWatch::Mark mark = idle_watch_.begin(called);
+    const IdleWatch::Mark mark = idle_watch_.begin(called, clock_.now());
     pass(cost);
     idle_watch_.end(mark, called, clock_.now());
     skip_idle_turns();

@@ -294,9 +294,10 @@ private:
 // makes two dozen, a glyph read dozens. Its quiet course, the empty bus or
 // a register of the mouse or the controllers and a clock that only moves,
 // stays in line at the program's call and calls nothing; every other
-// course leaves by a call.
+// course leaves by a call. The idle watch needs no word of it: an access
+// takes machine time, and a poll that does not start where the last one
+// ended had something between them.
 inline std::uint8_t Machine::in(std::uint16_t port) {
-    idle_watch_.forget();
     std::uint8_t value;
     if (port_log_ || !read_register(port, value)) [[unlikely]] {
         return in_at_length(port);
@@ -310,7 +311,6 @@ inline std::uint8_t Machine::in(std::uint16_t port) {
 }
 
 inline void Machine::out(std::uint16_t port, std::uint8_t value) {
-    idle_watch_.forget();
     if (port_log_ || !write_register(port, value)) [[unlikely]] {
         return out_at_length(port, value);
     }
