@@ -67,6 +67,14 @@ void Machine::reset() {
     }
 }
 
+// The vector table's entry, read whole: it lies in the first 1 KB and
+// never wraps.
+FarPtr Machine::vector_at(std::uint8_t vector) const {
+    const std::uint8_t* entry = memory_.data() + vector * 4;
+    return {static_cast<std::uint16_t>(entry[0] | entry[1] << 8),
+            static_cast<std::uint16_t>(entry[2] | entry[3] << 8)};
+}
+
 void Machine::reset_vectors() {
     for (std::uint16_t vector = 0; vector < 256; ++vector) {
         memory_.write_word(0, static_cast<std::uint16_t>(vector * 4), BIOS_DEFAULT_VECTOR.offset);
@@ -234,9 +242,7 @@ void Machine::pass_with_events(Time until) {
         run_events_until(until);
     }
     clock_.advance_to(until);
-    if (interrupt_flag_ && pic_.has_request()) {
-        take_interrupts();
-    }
+    take_interrupts();
 }
 
 void Machine::run_events_until(Time until) {
@@ -259,8 +265,12 @@ void Machine::wait_for_event() {
 }
 
 void Machine::take_interrupts() {
-    while (interrupt_flag_ && pic_.has_request()) {
-        serve_interrupt(pic_.acknowledge());
+    while (interrupt_flag_) {
+        const int vector = pic_.take_request();
+        if (vector < 0) {
+            return;
+        }
+        serve_interrupt(static_cast<std::uint8_t>(vector));
     }
 }
 
@@ -269,8 +279,7 @@ void Machine::take_interrupts() {
 // BIOS's own routine only acknowledges the controllers.
 void Machine::serve_interrupt(std::uint8_t vector) {
     idle_watch_.forget();
-    const FarPtr address{memory_.read_word(0, static_cast<std::uint16_t>(vector * 4)),
-                         memory_.read_word(0, static_cast<std::uint16_t>(vector * 4 + 2))};
+    const FarPtr address = vector_at(vector);
     const bool saved_flag = interrupt_flag_;
     interrupt_flag_ = false;
     if (Routine routine = routine_at(address)) {

@@ -102,7 +102,7 @@ public:
     [[gnu::always_inline]] void out(std::uint16_t port, std::uint8_t value);
     void set_interrupt_flag(bool on) {
         interrupt_flag_ = on;
-        if (on && pic_.has_request()) {
+        if (on && pic_.may_request()) {
             take_interrupts();
         }
     }
@@ -237,6 +237,7 @@ private:
     [[gnu::noinline]] void out_at_length(std::uint16_t port, std::uint8_t value);
     [[gnu::noinline]] std::uint8_t passed_with_events(Time until, std::uint8_t value);
     void reset_vectors();
+    FarPtr vector_at(std::uint8_t vector) const;
     void reset_bios_data();
     // Whether letting time pass to `until` needs more than moving the
     // clock: an event falls due, or an interrupt may be taken. It may say

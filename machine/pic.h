@@ -35,9 +35,17 @@ public:
         state_.request = requested ? (state_.request | bit) : (state_.request & ~bit);
     }
     // The input that would be served next, or -1.
-    int pending() const;
+    int pending() const { return pending_among(state_.request); }
+    // The input that would be served next were `request` the requests.
+    int pending_among(std::uint8_t request) const;
     // Take the pending request into service; returns its input.
     int acknowledge();
+    // Take input `line`, which is pending, into service.
+    void serve(int line) {
+        const auto bit = static_cast<std::uint8_t>(1u << line);
+        state_.request &= static_cast<std::uint8_t>(~bit);
+        state_.in_service |= bit;
+    }
     const State& state() const { return state_; }
 
 private:
@@ -137,14 +145,24 @@ public:
     // Acknowledge the highest request, as the processor's INTA cycles do;
     // returns the interrupt number it is served by.
     std::uint8_t acknowledge();
+    // The processor's side of both at once, in one priority resolution:
+    // the request it is asked to serve acknowledged and its interrupt
+    // number returned, or -1 with nothing changed when none asks.
+    int take_request();
 
     const Controller8259& master() const { return master_; }
     const Controller8259& slave() const { return slave_; }
 
 private:
+    static constexpr std::uint8_t CASCADE_BIT = 1u << CASCADE_LINE;
+
     bool resolve_request() const;
-    std::uint8_t take_vector();
     void sync_cascade();
+    // The master's requests with its input 7 brought up to date.
+    std::uint8_t master_request(bool slave_asks) const {
+        return static_cast<std::uint8_t>((master_.state().request & ~CASCADE_BIT) |
+                                         (slave_asks ? CASCADE_BIT : 0));
+    }
     void note_change() {
         maybe_requesting_ = (master_.state().request & ~master_.state().mask) ||
                             (slave_.state().request & ~slave_.state().mask);
