@@ -154,12 +154,16 @@ void Dos::set_definition(int key, std::uint16_t segment, std::uint16_t offset) {
 
 // ---- Console input --------------------------------------------------------
 
+// A wait loop's poll finds nothing, thousands of times a second: that
+// answer is given at once, where the service is called.
 std::optional<std::uint8_t> Dos::read_input() {
-    // A wait loop's poll finds nothing, thousands of times a second: that
-    // answer is given at once.
     if (pending_input_.empty() && machine_.keyboard().buffer_empty()) {
         return std::nullopt;
     }
+    return take_input();
+}
+
+std::optional<std::uint8_t> Dos::take_input() {
     while (pending_input_.empty()) {
         const auto entry = machine_.keyboard().take();
         if (!entry) {
