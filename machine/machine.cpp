@@ -57,6 +57,7 @@ void Machine::reset() {
     charger_.reset();
     display_.reset();
     interrupt_flag_ = true;
+    note_attention();
     reset_vectors();
     reset_bios_data();
     keyboard_.reset();
@@ -108,9 +109,19 @@ void Machine::out_at_length(std::uint16_t port, std::uint8_t value) {
     pass(PORT_ACCESS_TIME);
 }
 
-std::uint8_t Machine::passed_with_events(Time until, std::uint8_t value) {
+std::uint8_t Machine::in_with_attention(std::uint16_t port, std::uint8_t value, Time until) {
+    if (port_log_) {
+        log_port({port, value, false});
+    }
     pass_with_events(until);
     return value;
+}
+
+void Machine::out_with_attention(std::uint16_t port, std::uint8_t value, Time until) {
+    if (port_log_) {
+        log_port({port, value, true});
+    }
+    pass_with_events(until);
 }
 
 std::uint8_t Machine::read_port(std::uint16_t port) {
@@ -282,15 +293,17 @@ void Machine::serve_interrupt(std::uint8_t vector) {
     const FarPtr address = vector_at(vector);
     const bool saved_flag = interrupt_flag_;
     interrupt_flag_ = false;
+    note_attention();
     if (Routine routine = routine_at(address)) {
         routine();
     } else {
         if (vector >= 0x10 && vector < 0x18) {
-            pic_.write(Pic::SLAVE_COMMAND, 0x20);
+            write_pic(Pic::SLAVE_COMMAND, 0x20);
         }
-        pic_.write(Pic::MASTER_COMMAND, 0x20);
+        write_pic(Pic::MASTER_COMMAND, 0x20);
     }
     interrupt_flag_ = saved_flag;
+    note_attention();
 }
 
 // The interface's interrupt clock runs from power-on; each tick asks for
@@ -303,6 +316,7 @@ void Machine::mouse_tick(void* context) {
     auto& machine = *static_cast<Machine*>(context);
     if (machine.bus_mouse_.interrupt_enabled()) {
         machine.pic_.raise(13);
+        machine.note_attention();
     }
     machine.schedule_mouse_tick();
 }

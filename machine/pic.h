@@ -125,11 +125,15 @@ public:
         case SLAVE_DATA: slave_.write_data(value); break;
         default: return;
         }
-        // Whether an input asks hangs on the requests and the masks alone;
-        // of the command words only an initialisation (ICW1) changes them.
-        if (port == MASTER_DATA || port == SLAVE_DATA || (value & 0x10)) {
+        if (may_change_requesting(port, value)) {
             note_change();
         }
+    }
+    // Whether an input asks hangs on the requests and the masks alone; of
+    // the command words only an initialisation (ICW1) changes them.
+    [[gnu::always_inline]] static bool may_change_requesting(std::uint16_t port,
+                                                             std::uint8_t value) {
+        return port == MASTER_DATA || port == SLAVE_DATA || (value & 0x10);
     }
 
     // IRQ 0..15; 8..15 go to the slave.

@@ -128,13 +128,11 @@ TEST(Pic, AskingForARequestChangesNoRegister) {
     EXPECT_EQ(pic.acknowledge(), 0x15);
 }
 
-TEST(Pic, InServiceRegisterReadsBackAfterOcw3) {
-    pc98::Machine machine;
-    pc98::Attach attach(machine);
-    pc98::disable();
-    machine.pic().raise(13);
-    pc98::outportb(0x0A, 0xDF);
-    EXPECT_EQ(machine.pic().acknowledge(), 0x15);
+TEST_F(Irq13, LeavesItsInServiceBitsToReadBackAfterOcw3) {
+    hook_int15(forgetful_service); // IRQ 13 stays in service at both controllers
+    unmask_irq13();
+    machine.spend(10 * pc98::NS_PER_MS);
+    ASSERT_EQ(hits, 1);
     pc98::outportb(0x08, 0x0B);
     EXPECT_EQ(pc98::inportb(0x08), 0x20);
     pc98::outportb(0x00, 0x0B);
