@@ -15,8 +15,7 @@ bool same_poll(const IdleWatch::Poll& a, const IdleWatch::Poll& b) {
 } // namespace
 
 IdleWatch::Mark IdleWatch::begin(const Poll& poll, Time now) {
-    if (seen_epoch_ != epoch_ ||
-        (count_ > 0 && ends_[static_cast<std::size_t>(count_ - 1)] != now) ||
+    if (seen_epoch_ != epoch_ || (count_ > 0 && last_end_ != now) ||
         count_ == static_cast<int>(polls_.size())) {
         // Something came between, or the polls run longer than any loop the
         // watch can find: start again from here.
@@ -35,6 +34,7 @@ void IdleWatch::end(Mark mark, const Poll& poll, Time end) {
         count_ = 1;
     }
     ends_[static_cast<std::size_t>(mark.index)] = end;
+    last_end_ = end;
 }
 
 Time IdleWatch::turn_length() const {
@@ -55,13 +55,10 @@ Time IdleWatch::turn_length() const {
     return 0;
 }
 
+// Only the latest end moves: a turn is measured between two ends, which
+// would all move alike.
 void IdleWatch::shift(Time by) {
-    if (seen_epoch_ != epoch_) {
-        return;
-    }
-    for (int i = 0; i < count_; ++i) {
-        ends_[static_cast<std::size_t>(i)] += by;
-    }
+    last_end_ += by;
 }
 
 } // namespace pc98

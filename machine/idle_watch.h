@@ -64,6 +64,7 @@ private:
     int count_ = 0;
     std::array<Poll, 2 * MAX_TURN> polls_{};
     std::array<Time, 2 * MAX_TURN> ends_{};
+    Time last_end_ = 0; // the latest poll's end, moved on by the turns skipped
 };
 
 } // namespace pc98
