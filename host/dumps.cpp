@@ -63,7 +63,7 @@ Bytes output_bytes(Output output, const pc98::HostDoor& door) {
     switch (output) {
     case Output::PICTURE: return encode_screen_png(door);
     case Output::SCREENSHOT:
-        return encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door));
+        return encode_xrgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door));
     case Output::PLANES: return dump_planes(door);
     case Output::TEXT: return dump_text(door);
     case Output::PALETTE: break;

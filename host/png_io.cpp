@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 
@@ -210,6 +211,7 @@ struct PngLayout {
     const std::uint8_t* pixels = nullptr; // row_bytes a row, packed as the file packs them
     const png_color* palette = nullptr;
     int palette_entries = 0;
+    bool xrgb_words = false; // RGB rows given as little-endian 0x00RRGGBB words
 };
 
 // Written in one pass into memory. zlib's fastest level with no row
@@ -244,6 +246,11 @@ bool run_libpng_write(PngWrite& write, const PngLayout& layout) {
         png_set_PLTE(png, info, layout.palette, layout.palette_entries);
     }
     png_write_info(png, info);
+    if (layout.xrgb_words) {
+        // In memory a word is blue, green, red, then the unused byte.
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        png_set_bgr(png);
+    }
     for (int y = 0; y < layout.height; ++y) {
         png_write_row(png, layout.pixels + static_cast<std::size_t>(y) * layout.row_bytes);
     }
@@ -293,10 +300,17 @@ Bytes encode_packed_png(int width, int height, const Bytes& packed,
     return write_with_libpng(layout);
 }
 
-Bytes encode_rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb) {
-    PngLayout layout{
-        width,   height, PNG_COLOR_TYPE_RGB, 8, static_cast<std::size_t>(width) * 3, rgb.data(),
-        nullptr, 0};
+Bytes encode_xrgb_png(int width, int height, const std::vector<std::uint32_t>& pixels) {
+    static_assert(std::endian::native == std::endian::little);
+    PngLayout layout{width,
+                     height,
+                     PNG_COLOR_TYPE_RGB,
+                     8,
+                     static_cast<std::size_t>(width) * 4,
+                     reinterpret_cast<const std::uint8_t*>(pixels.data()),
+                     nullptr,
+                     0,
+                     true};
     return write_with_libpng(layout);
 }
 

@@ -23,7 +23,8 @@ Bytes encode_indexed_png(int width, int height, const std::vector<std::uint8_t>&
 // a byte, the left one in the high nibble, (width + 1) / 2 bytes a row.
 Bytes encode_packed_png(int width, int height, const Bytes& packed,
                         const std::array<Rgb8, 16>& palette);
-// An 8-bit RGB PNG from RGB triples.
-Bytes encode_rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb);
+// An 8-bit RGB PNG from pixels held as 0x00RRGGBB words, as frames hold
+// them.
+Bytes encode_xrgb_png(int width, int height, const std::vector<std::uint32_t>& pixels);
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "host/picture.h"
 #include "host/planes.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -12,9 +13,9 @@ namespace host {
 namespace {
 
 constexpr int COLUMNS = 80;
+constexpr int MOST_ROW_LINES = 20;
 constexpr std::size_t TEXT_VRAM_CELLS = pc98::TEXT_VRAM_BYTES / 2;
-constexpr std::size_t ROW_BYTES = SCREEN_WIDTH * 3;
-constexpr std::size_t FRAME_BYTES = ROW_BYTES * SCREEN_HEIGHT;
+constexpr std::size_t ROW_PIXELS = SCREEN_WIDTH;
 
 // Attribute bits of a text cell.
 constexpr std::uint8_t ATTR_SHOWN = 0x01; // 0: secret
@@ -37,25 +38,22 @@ Layout text_layout(const pc98::Display::State& display) {
     return (display.crt_mode & 0x01) ? Layout{20, 20, 2} : Layout{25, 16, 0};
 }
 
-// The frame's bytes are written as words in memory order.
+// Two pixels make a word, the left one in its low half.
 static_assert(std::endian::native == std::endian::little);
 
-// Eight pixels' 24 RGB bytes as three words, in memory order. A frame row
-// is 1,920 bytes and each eight start at a multiple of 24, so in a buffer on
-// an 8-byte boundary every word is stored aligned and none crosses a cache
-// line.
-using Eight = std::array<std::uint64_t, 3>;
+// Eight pixels, a text cell's width: four pairs.
+using Eight = std::array<std::uint64_t, 4>;
 
-void store(std::uint8_t* p, const Eight& eight) {
-    for (std::size_t w = 0; w < 3; ++w) {
-        std::memcpy(p + 8 * w, &eight[w], 8);
+void store(std::uint32_t* p, const Eight& eight) {
+    for (std::size_t w = 0; w < eight.size(); ++w) {
+        std::memcpy(p + 2 * w, &eight[w], 8);
     }
 }
 
-Eight load(const std::uint8_t* p) {
+Eight load(const std::uint32_t* p) {
     Eight eight;
-    for (std::size_t w = 0; w < 3; ++w) {
-        std::memcpy(&eight[w], p + 8 * w, 8);
+    for (std::size_t w = 0; w < eight.size(); ++w) {
+        std::memcpy(&eight[w], p + 2 * w, 8);
     }
     return eight;
 }
@@ -94,27 +92,15 @@ std::array<std::uint64_t, 4> pair_keys(const std::array<std::uint64_t, 4>& plane
 }
 
 // The colours of a pixel pair keyed by its plane bits, made once a frame
-// from the palette, and held as the pair's share of each word of an Eight
-// it falls in, already in place: pair k's six bytes start at byte 6k, so
-// pair 0 fills bytes 0-5 of word 0, pair 1 bytes 6-7 of word 0 and 0-3 of
-// word 1, pair 2 bytes 4-7 of word 1 and 0-1 of word 2, pair 3 bytes 2-7 of
-// word 2. A word is then two lookups ORed.
-struct PairColours {
-    std::array<std::uint64_t, 256> pair0;
-    std::array<std::uint64_t, 256> pair1_word0;
-    std::array<std::uint64_t, 256> pair1_word1;
-    std::array<std::uint64_t, 256> pair2_word1;
-    std::array<std::uint64_t, 256> pair2_word2;
-    std::array<std::uint64_t, 256> pair3;
-};
+// from the palette: the pair's word as the frame holds it.
+using PairColours = std::array<std::uint64_t, 256>;
 
 // Graphics switched off show black whatever the planes hold.
 void fill_pair_colours(PairColours& pairs, const pc98::PaletteEntries& palette, bool graphics_on) {
-    std::array<std::uint64_t, 16> rgb{}; // a colour's three bytes in a word's low bytes
+    std::array<std::uint64_t, 16> pixel{};
     for (std::size_t i = 0; i < palette.size() && graphics_on; ++i) {
-        rgb[i] = std::uint64_t{to_8bit(palette[i].red)} |
-                 std::uint64_t{to_8bit(palette[i].green)} << 8 |
-                 std::uint64_t{to_8bit(palette[i].blue)} << 16;
+        pixel[i] = frame_pixel(to_8bit(palette[i].red), to_8bit(palette[i].green),
+                               to_8bit(palette[i].blue));
     }
     for (unsigned key = 0; key < 256; ++key) {
         unsigned left = 0;
@@ -123,25 +109,70 @@ void fill_pair_colours(PairColours& pairs, const pc98::PaletteEntries& palette, 
             left |= ((key >> (KEY_BIT[plane] + 1)) & 1) << plane;
             right |= ((key >> KEY_BIT[plane]) & 1) << plane;
         }
-        const std::uint64_t pair = rgb[left] | rgb[right] << 24;
-        pairs.pair0[key] = pair;
-        pairs.pair1_word0[key] = pair << 48;
-        pairs.pair1_word1[key] = pair >> 16;
-        pairs.pair2_word1[key] = pair << 32;
-        pairs.pair2_word2[key] = pair >> 32;
-        pairs.pair3[key] = pair << 16;
+        pairs[key] = pixel[left] | pixel[right] << 32;
     }
 }
 
-Eight graphics_eight(const PairColours& pairs, unsigned k0, unsigned k1, unsigned k2, unsigned k3) {
-    return {pairs.pair0[k0] | pairs.pair1_word0[k1], pairs.pair1_word1[k1] | pairs.pair2_word1[k2],
-            pairs.pair2_word2[k2] | pairs.pair3[k3]};
+// Eight pixels' bits (the leftmost in bit 7) as masks of their pixels.
+alignas(32) constexpr std::array<Eight, 256> PIXEL_MASKS = [] {
+    std::array<Eight, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned pixel = 0; pixel < 8; ++pixel) {
+            if ((bits >> (7 - pixel)) & 1) {
+                masks[bits][pixel / 2] |= std::uint64_t{0xFFFFFFFF} << (32 * (pixel % 2));
+            }
+        }
+    }
+    return masks;
+}();
+
+// Text colours are pure: attribute bits 5, 6, 7 are blue, red, green. Each
+// of the eight as a pair of pixels of it.
+constexpr std::array<std::uint64_t, 8> TEXT_COLOURS = [] {
+    std::array<std::uint64_t, 8> colours{};
+    for (unsigned colour = 0; colour < 8; ++colour) {
+        const auto full = [colour](unsigned bit) -> std::uint8_t {
+            return colour & bit ? 0xFF : 0;
+        };
+        const std::uint64_t pixel = frame_pixel(full(2), full(4), full(1));
+        colours[colour] = pixel | pixel << 32;
+    }
+    return colours;
+}();
+
+// The text's lit pixels among eight take its colour; the others keep the
+// graphics. Blended by masks rather than tested bit by bit, as glyph bits
+// follow no pattern a branch could guess.
+void blend_text(Eight& eight, std::uint8_t bits, std::uint64_t colour) {
+    for (std::size_t w = 0; w < eight.size(); ++w) {
+        eight[w] ^= (eight[w] ^ colour) & PIXEL_MASKS[bits][w];
+    }
 }
 
+void lay_text(std::uint32_t* p, std::uint8_t bits, std::uint64_t colour) {
+    Eight eight = load(p);
+    blend_text(eight, bits, colour);
+    store(p, eight);
+}
+
+// A text row decoded once for all its raster lines, as the graphics take
+// it eight pixels at a time: each cell's pixels on each line (0 where it
+// shows nothing), its colour, and the cells whose underline reaches into
+// the next.
+struct RowText {
+    bool inked = false; // some cell shows something
+    std::array<std::array<std::uint8_t, COLUMNS>, MOST_ROW_LINES> bits;
+    std::array<std::uint64_t, COLUMNS> colours{};
+    std::array<std::uint8_t, COLUMNS> underlined;
+    int underlined_count = 0;
+};
+
 // One raster line of the graphics into the frame's row `out`, 64 pixels at
-// a time.
-void draw_graphics_line(const std::uint8_t* const plane[4], const PairColours& pairs,
-                        std::uint8_t* out) {
+// a time, with the text laid over each eight before they are stored when
+// the row shows any.
+template <bool WITH_TEXT>
+void draw_line(const std::uint8_t* const plane[4], const PairColours& pairs, const RowText& text,
+               int line, std::uint32_t* out) {
     static_assert(PLANE_ROW_BYTES % 8 == 0);
     for (int byte = 0; byte < PLANE_ROW_BYTES; byte += 8) {
         std::array<std::uint64_t, 4> planes;
@@ -150,55 +181,19 @@ void draw_graphics_line(const std::uint8_t* const plane[4], const PairColours& p
         }
         std::array<std::uint64_t, 4> keys = pair_keys(planes);
         for (int group = 0; group < 8; ++group) {
-            store(out + (byte + group) * 24, graphics_eight(pairs, keys[0] & 0xFF, keys[1] & 0xFF,
-                                                            keys[2] & 0xFF, keys[3] & 0xFF));
+            Eight eight = {pairs[keys[0] & 0xFF], pairs[keys[1] & 0xFF], pairs[keys[2] & 0xFF],
+                           pairs[keys[3] & 0xFF]};
+            if constexpr (WITH_TEXT) {
+                const auto cell = static_cast<std::size_t>(byte + group);
+                blend_text(eight, text.bits[static_cast<std::size_t>(line)][cell],
+                           text.colours[cell]);
+            }
+            store(out + (byte + group) * 8, eight);
             for (std::uint64_t& k : keys) {
                 k >>= 8;
             }
         }
     }
-}
-
-// Eight pixels' bits (the leftmost in bit 7) as masks of their RGB bytes.
-constexpr std::array<Eight, 256> PIXEL_MASKS = [] {
-    std::array<Eight, 256> masks{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        for (unsigned pixel = 0; pixel < 8; ++pixel) {
-            if ((bits >> (7 - pixel)) & 1) {
-                for (unsigned byte = 3 * pixel; byte < 3 * pixel + 3; ++byte) {
-                    masks[bits][byte / 8] |= std::uint64_t{0xFF} << (8 * (byte % 8));
-                }
-            }
-        }
-    }
-    return masks;
-}();
-
-// Text colours are pure: attribute bits 5, 6, 7 are blue, red, green. Each
-// of the eight as eight pixels of it.
-constexpr std::array<Eight, 8> TEXT_COLOURS = [] {
-    std::array<Eight, 8> colours{};
-    for (unsigned colour = 0; colour < 8; ++colour) {
-        const unsigned bits = colour << 5;
-        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(bits & 0x40 ? 0xFF : 0),
-                                     static_cast<std::uint8_t>(bits & 0x80 ? 0xFF : 0),
-                                     static_cast<std::uint8_t>(bits & 0x20 ? 0xFF : 0)};
-        for (unsigned byte = 0; byte < 24; ++byte) {
-            colours[colour][byte / 8] |= std::uint64_t{rgb[byte % 3]} << (8 * (byte % 8));
-        }
-    }
-    return colours;
-}();
-
-// The text's lit pixels among eight at `p` take its colour; the others keep
-// what the graphics left. Blended by masks rather than tested bit by bit, as
-// glyph bits follow no pattern a branch could guess.
-void lay_text(std::uint8_t* p, std::uint8_t bits, const Eight& colour) {
-    Eight eight = load(p);
-    for (std::size_t w = 0; w < 3; ++w) {
-        eight[w] ^= (eight[w] ^ colour[w]) & PIXEL_MASKS[bits][w];
-    }
-    store(p, eight);
 }
 
 struct TextFrame {
@@ -220,8 +215,6 @@ bool blank(const std::uint8_t* glyph) {
     return (lines[0] | lines[1]) == 0;
 }
 
-constexpr int MOST_ROW_LINES = 20;
-
 // A text cell that shows something, decoded once for all the raster lines
 // of its row.
 struct Cell {
@@ -230,9 +223,8 @@ struct Cell {
     // vertical line ORed in, and on the row's last line the underline's
     // pixels 4-7 in the cell.
     std::array<std::uint8_t, MOST_ROW_LINES> lines;
-    std::uint16_t at;    // its first byte in a frame row
-    bool underline;      // reaches pixels 0-3 of the next cell
-    const Eight* colour; // attribute bits 7-5 in TEXT_COLOURS
+    bool underline;       // reaches pixels 0-3 of the next cell
+    std::uint64_t colour; // attribute bits 7-5 from TEXT_COLOURS
 };
 
 // The cell at VRAM cell `index` into `cell`; false where it leaves the
@@ -275,17 +267,10 @@ bool decode_cell(const pc98::HostDoor& door, const TextFrame& frame, std::size_t
     if (underline) {
         cell.lines[static_cast<std::size_t>(height - 1)] |= 0x0F;
     }
-    cell.colour = &TEXT_COLOURS[attribute >> 5];
+    cell.colour = TEXT_COLOURS[attribute >> 5];
     cell.underline = underline;
     return true;
 }
-
-// The cells of one text row that show anything, in column order: on most
-// rows of a screen there are none or a few.
-struct RowCells {
-    std::array<Cell, COLUMNS> cells;
-    int count = 0;
-};
 
 // What a cell shows follows from its code, its attribute and whether the
 // cursor sits on it, as one number.
@@ -296,56 +281,58 @@ std::uint32_t cell_key(const TextFrame& frame, std::size_t index) {
                                       frame.attributes[offset] << 16 | (cursor ? 1u << 24 : 0));
 }
 
+// The cell's lines into column `column` of the row.
+void place_cell(const Cell& cell, int column, int height, RowText& text) {
+    const auto at = static_cast<std::size_t>(column);
+    if (!text.inked) {
+        text.inked = true;
+        for (int line = 0; line < height; ++line) {
+            text.bits[static_cast<std::size_t>(line)].fill(0);
+        }
+    }
+    for (int line = 0; line < height; ++line) {
+        text.bits[static_cast<std::size_t>(line)][at] = cell.lines[static_cast<std::size_t>(line)];
+    }
+    text.colours[at] = cell.colour;
+    if (cell.underline) {
+        text.underlined[static_cast<std::size_t>(text.underlined_count++)] =
+            static_cast<std::uint8_t>(column);
+    }
+}
+
 // Runs of one cell, blanks above all, are most of a screen: a cell like
 // the one before it is decoded as that one was.
-void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowCells& inked) {
-    inked.count = 0;
+void decode_row(const pc98::HostDoor& door, const TextFrame& frame, int row, RowText& text) {
+    text.inked = false;
+    text.underlined_count = 0;
     std::uint32_t previous_key = ~0u; // no cell has it
     bool previous_inked = false;
+    Cell cell;
     for (int column = 0; column < COLUMNS; ++column) {
         const std::size_t index =
             (frame.first_cell + static_cast<std::size_t>(row * COLUMNS + column)) % TEXT_VRAM_CELLS;
         const std::uint32_t key = cell_key(frame, index);
-        Cell& cell = inked.cells[static_cast<std::size_t>(inked.count)];
         if (key != previous_key) {
             previous_key = key;
             previous_inked = decode_cell(door, frame, index, cell);
-        } else if (previous_inked) {
-            cell = inked.cells[static_cast<std::size_t>(inked.count - 1)];
         }
         if (previous_inked) {
-            cell.at = static_cast<std::uint16_t>(column * 24);
-            ++inked.count;
+            place_cell(cell, column, frame.layout.row_height, text);
         }
-    }
-}
-
-// The text's pixels on raster line `line` of a row laid over the graphics
-// in `out`, cell by cell.
-void lay_text_line(const RowCells& inked, int line, std::uint8_t* out) {
-    for (int i = 0; i < inked.count; ++i) {
-        const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
-        lay_text(out + cell.at, cell.lines[static_cast<std::size_t>(line)], *cell.colour);
     }
 }
 
 // The underline, on the row's last line, runs 4 pixels late: the cell's
 // pixels 4-7, in its lines, and the next cell's 0-3, laid here under that
 // cell's own pixels.
-void lay_underline_tails(const RowCells& inked, int line, std::uint8_t* out) {
-    for (int i = 0; i < inked.count; ++i) {
-        const Cell& cell = inked.cells[static_cast<std::size_t>(i)];
-        const std::size_t next = cell.at + 24u;
-        if (!cell.underline || next == ROW_BYTES) {
-            continue;
+void lay_underline_tails(const RowText& text, int line, std::uint32_t* out) {
+    const auto& bits = text.bits[static_cast<std::size_t>(line)];
+    for (int i = 0; i < text.underlined_count; ++i) {
+        const std::size_t column = text.underlined[static_cast<std::size_t>(i)];
+        if (column + 1 < COLUMNS) {
+            lay_text(out + (column + 1) * 8, static_cast<std::uint8_t>(0xF0 & ~bits[column + 1]),
+                     text.colours[column]);
         }
-        // The next cell's pixels on the line, when it shows something.
-        std::uint8_t own = 0;
-        if (i + 1 < inked.count && inked.cells[static_cast<std::size_t>(i + 1)].at == next) {
-            own =
-                inked.cells[static_cast<std::size_t>(i + 1)].lines[static_cast<std::size_t>(line)];
-        }
-        lay_text(out + next, static_cast<std::uint8_t>(0xF0 & ~own), *cell.colour);
     }
 }
 
@@ -365,13 +352,13 @@ TextFrame text_frame(const pc98::HostDoor& door) {
 
 } // namespace
 
-// Line by line straight into the frame: the graphics, then the text of the
-// row, decoded once for all its lines, over the cells that show some.
-void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
-    rgb.resize(FRAME_BYTES);
+// Line by line straight into the frame: the graphics, with the text of the
+// row, decoded once for all its lines, laid over them on the way.
+void render_screen(const pc98::HostDoor& door, Frame& frame) {
+    frame.resize(SCREEN_PIXELS);
     const pc98::Display::State& display = door.display();
     if (!(display.mode_ff1 & 0x80)) {
-        std::memset(rgb.data(), 0, FRAME_BYTES); // display disabled: the monitor is black
+        std::fill(frame.begin(), frame.end(), 0); // display disabled: the monitor is black
         return;
     }
     PairColours pairs;
@@ -379,12 +366,12 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
     const TextFrame text = text_frame(door);
     // In 8-colour mode the fourth plane takes no part: it reads as zeros.
     static constexpr std::array<std::uint8_t, PLANE_ROW_BYTES> NO_PLANE{};
-    RowCells inked;
+    RowText row_text;
     // Either layout's rows cover the 400 lines exactly.
     for (int row = 0; row < text.layout.rows; ++row) {
-        inked.count = 0;
+        row_text.inked = false;
         if (text.on) {
-            decode_row(door, text, row, inked);
+            decode_row(door, text, row, row_text);
         }
         for (int line = 0; line < text.layout.row_height; ++line) {
             const int y = row * text.layout.row_height + line;
@@ -392,20 +379,23 @@ void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb) {
             for (int k = 0; k < 4; ++k) {
                 plane[k] = k < 3 || display.colour16 ? plane_row(door, k, y) : NO_PLANE.data();
             }
-            std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * ROW_BYTES;
-            draw_graphics_line(plane, pairs, out);
-            lay_text_line(inked, line, out);
+            std::uint32_t* out = frame.data() + static_cast<std::size_t>(y) * ROW_PIXELS;
+            if (!row_text.inked) {
+                draw_line<false>(plane, pairs, row_text, line, out);
+                continue;
+            }
+            draw_line<true>(plane, pairs, row_text, line, out);
             if (line == text.layout.row_height - 1) {
-                lay_underline_tails(inked, line, out);
+                lay_underline_tails(row_text, line, out);
             }
         }
     }
 }
 
-std::vector<std::uint8_t> render_screen(const pc98::HostDoor& door) {
-    std::vector<std::uint8_t> rgb;
-    render_screen(door, rgb);
-    return rgb;
+Frame render_screen(const pc98::HostDoor& door) {
+    Frame frame;
+    render_screen(door, frame);
+    return frame;
 }
 
 } // namespace host

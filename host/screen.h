@@ -17,10 +17,19 @@ inline constexpr pc98::Time BLINK_SHOWN = 72 * pc98::FRAME_PERIOD;
 inline constexpr pc98::Time CURSOR_CYCLE = 48 * pc98::FRAME_PERIOD;
 inline constexpr pc98::Time CURSOR_SHOWN = 24 * pc98::FRAME_PERIOD;
 
-// 640 x 400 RGB triples, row by row, at the machine's present time.
-std::vector<std::uint8_t> render_screen(const pc98::HostDoor& door);
-// The same into `rgb`, sized to fit: a window composing frame after frame
-// keeps one buffer.
-void render_screen(const pc98::HostDoor& door, std::vector<std::uint8_t>& rgb);
+// A frame: 640 x 400 pixels, row by row, each 0x00RRGGBB in a word. That
+// is the window's texture format (SDL's XRGB8888), so a frame reaches the
+// display as it is.
+using Frame = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t frame_pixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+}
+
+// The screen at the machine's present time.
+Frame render_screen(const pc98::HostDoor& door);
+// The same into `frame`, sized to fit: a window composing frame after
+// frame keeps one buffer.
+void render_screen(const pc98::HostDoor& door, Frame& frame);
 
 } // namespace host

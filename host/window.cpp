@@ -88,7 +88,7 @@ Window::Window(int scale, bool fullscreen) {
     // Whole multiples of 640 x 400, centred, whatever the window's size.
     sdl().SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, SCREEN_HEIGHT);
     sdl().SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
+    texture_ = sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888,
                                        SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!texture_) {
         sdl_failed("cannot draw in the window");
@@ -119,8 +119,8 @@ int Window::scale() const {
     return std::max(1, static_cast<int>(x));
 }
 
-void Window::show(const std::vector<std::uint8_t>& rgb) {
-    sdl().SDL_UpdateTexture(texture_, nullptr, rgb.data(), SCREEN_WIDTH * 3);
+void Window::show(const std::vector<std::uint32_t>& pixels) {
+    sdl().SDL_UpdateTexture(texture_, nullptr, pixels.data(), SCREEN_WIDTH * 4);
     redraw();
 }
 

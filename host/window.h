@@ -26,8 +26,8 @@ public:
 
     // The scale shown now: the window's, or full screen's.
     int scale() const;
-    // 640 x 400 RGB triples, shown at once.
-    void show(const std::vector<std::uint8_t>& rgb);
+    // 640 x 400 pixels as 0x00RRGGBB words, shown at once.
+    void show(const std::vector<std::uint32_t>& pixels);
     // The last frame again, after the desktop has uncovered or resized it.
     void redraw();
     void toggle_fullscreen();

@@ -328,7 +328,7 @@ void WindowHost::screenshot() {
         name = std::string("mojistamp-") + stamp + "-" + std::to_string(n) + ".png";
     }
     try {
-        write_output_file(name, encode_rgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door_)));
+        write_output_file(name, encode_xrgb_png(SCREEN_WIDTH, SCREEN_HEIGHT, render_screen(door_)));
         std::cerr << "mojistamp: screenshot written to " << name << "\n";
     } catch (const HostError& error) {
         std::cerr << "mojistamp: " << error.what() << "\n";

@@ -12,6 +12,7 @@
 
 #include "host/bell.h"
 #include "host/recorder.h"
+#include "host/screen.h"
 #include "host/screen_watch.h"
 #include "host/script_runner.h"
 #include "host/window.h"
@@ -93,7 +94,7 @@ private:
     bool swallow_button_up_ = false;
 
     ScreenWatch shown_;
-    std::vector<std::uint8_t> frame_; // composed into again for each frame
+    Frame frame_; // composed into again for each frame
     std::string stop_message_;
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t FRAME_BYTES = 640 * 400 * 3;
+constexpr std::size_t FRAME_BYTES = 640 * 400 * sizeof(std::uint32_t);
 
 // A busy picture under the text screen: `text_rows` rows from the top in
 // use, kanji and letters in turn with a few attributes, the other rows
@@ -62,10 +62,10 @@ Screen screen_with_text(int text_rows) {
 // key labels), 25 every cell.
 void BM_ComposeFrame(benchmark::State& state) {
     const Screen screen = screen_with_text(static_cast<int>(state.range(0)));
-    std::vector<std::uint8_t> rgb;
+    host::Frame frame;
     for (auto _ : state) {
-        host::render_screen(*screen.door, rgb);
-        benchmark::DoNotOptimize(rgb.data());
+        host::render_screen(*screen.door, frame);
+        benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
 }

@@ -56,21 +56,19 @@ protected:
     // Pixels `count` from (x, y) as '#' (white) and '.' (black); anything
     // else as '?'.
     std::string pixels(int x, int y, int count = 8) {
-        const std::vector<std::uint8_t> rgb = host::render_screen(door);
+        const host::Frame frame = host::render_screen(door);
         std::string out;
         for (int i = 0; i < count; ++i) {
-            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x + i) * 3];
-            out += p[0] == 255 && p[1] == 255 && p[2] == 255 ? '#'
-                   : p[0] == 0 && p[1] == 0 && p[2] == 0     ? '.'
-                                                             : '?';
+            const std::uint32_t p = frame[static_cast<std::size_t>(y) * 640 + x + i];
+            out += p == 0xFFFFFF ? '#' : p == 0 ? '.' : '?';
         }
         return out;
     }
 
     std::array<std::uint8_t, 3> colour_at(int x, int y) {
-        const std::vector<std::uint8_t> rgb = host::render_screen(door);
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
-        return {p[0], p[1], p[2]};
+        const std::uint32_t p = host::render_screen(door)[static_cast<std::size_t>(y) * 640 + x];
+        return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                static_cast<std::uint8_t>(p)};
     }
 
     pc98::Machine machine{pc98::MachineConfig{test_rom()}};
@@ -219,15 +217,15 @@ public:
               (display_.cursor.steady || door.now() % host::CURSOR_CYCLE < host::CURSOR_SHOWN)),
           vertical_lines_(!(display_.mode_ff1 & 0x01) && !(display_.crt_mode & 0x04)) {}
 
-    std::vector<std::uint8_t> rgb() const {
-        std::vector<std::uint8_t> out(640 * 400 * 3, 0);
+    host::Frame frame() const {
+        host::Frame out(640 * 400, 0);
         if (!(display_.mode_ff1 & 0x80)) {
             return out;
         }
         for (int y = 0; y < 400; ++y) {
             for (int x = 0; x < 640; ++x) {
                 const std::array<std::uint8_t, 3> c = pixel(x, y);
-                std::copy(c.begin(), c.end(), &out[(static_cast<std::size_t>(y) * 640 + x) * 3]);
+                out[static_cast<std::size_t>(y) * 640 + x] = host::frame_pixel(c[0], c[1], c[2]);
             }
         }
         return out;
@@ -382,12 +380,12 @@ TEST(WholeScreen, IsComposedAsThePixelByPixelReference) {
         fill_screen(machine);
         c.set(machine);
         door.pass_time(c.at);
-        const std::vector<std::uint8_t> expected = ReferenceScreen(door).rgb();
-        const std::vector<std::uint8_t> rgb = host::render_screen(door);
-        ASSERT_EQ(rgb.size(), expected.size()) << c.what;
-        const auto [differ, _] = std::mismatch(rgb.begin(), rgb.end(), expected.begin());
-        const auto pixel = (differ - rgb.begin()) / 3;
-        EXPECT_TRUE(differ == rgb.end())
+        const host::Frame expected = ReferenceScreen(door).frame();
+        const host::Frame frame = host::render_screen(door);
+        ASSERT_EQ(frame.size(), expected.size()) << c.what;
+        const auto [differ, _] = std::mismatch(frame.begin(), frame.end(), expected.begin());
+        const auto pixel = differ - frame.begin();
+        EXPECT_TRUE(differ == frame.end())
             << c.what << ": first differs at (" << pixel % 640 << ", " << pixel / 640 << ")";
     }
 }
