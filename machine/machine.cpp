@@ -253,7 +253,9 @@ void Machine::pass_with_events(Time until) {
         run_events_until(until);
     }
     clock_.advance_to(until);
-    take_interrupts();
+    if (attention_) {
+        take_interrupts();
+    }
 }
 
 void Machine::run_events_until(Time until) {
