@@ -151,7 +151,7 @@ void Machine::write_port(std::uint16_t port, std::uint8_t value) {
 
 // The call as made is kept for the idle watch before the service changes
 // the registers.
-void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
+void Machine::serve_software_interrupt(std::uint8_t number, Regs& regs) {
     const IdleWatch::Poll called{regs, number, interrupt_flag_};
     switch (number) {
     case 0x18:
@@ -168,6 +168,12 @@ void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
         break;
     default: spend(BIOS_CALL_TIME); break;
     }
+}
+
+void Machine::poll_console_input(Regs& regs) {
+    const IdleWatch::Poll called{regs, 0x21, interrupt_flag_};
+    direct_console_input(regs);
+    finish_call(called, regs, DOS_CALL_TIME);
 }
 
 void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {

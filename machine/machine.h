@@ -110,7 +110,16 @@ public:
         }
     }
     bool interrupt_flag() const { return interrupt_flag_; }
-    void software_interrupt(std::uint8_t number, Regs& regs);
+    // DOS direct console input, which a wait loop makes thousands of times
+    // a machine second, is told apart at the call and served from a frame
+    // of its own.
+    void software_interrupt(std::uint8_t number, Regs& regs) {
+        if (number == 0x21 && regs.ah() == 0x06 && regs.dl() == 0xFF) {
+            poll_console_input(regs);
+        } else {
+            serve_software_interrupt(number, regs);
+        }
+    }
     FarPtr far_address(Routine routine);
     Routine routine_at(FarPtr address) const;
 
@@ -277,6 +286,9 @@ private:
     }
     [[gnu::noinline]] void pass_with_events(Time until);
     void log_port(const PortAccess& access);
+    void serve_software_interrupt(std::uint8_t number, Regs& regs);
+    void poll_console_input(Regs& regs);
+    void direct_console_input(Regs& regs);
     void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;
