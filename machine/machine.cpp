@@ -170,14 +170,10 @@ void Machine::serve_software_interrupt(std::uint8_t number, Regs& regs) {
     }
 }
 
-void Machine::poll_console_input(Regs& regs) {
-    const IdleWatch::Poll called{regs, 0x21, interrupt_flag_};
-    direct_console_input(regs);
-    finish_call(called, regs, DOS_CALL_TIME);
-}
-
-void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
-    if (!config_.idle_skipping || !is_idle_poll(called.number, called.regs, result)) {
+// A poll with nothing waiting passes its time under the idle watch, which
+// may then let the loop's idle turns pass at once.
+void Machine::idle_poll(const IdleWatch::Poll& called, Time cost) {
+    if (!config_.idle_skipping) {
         spend(cost);
         return;
     }
@@ -185,6 +181,24 @@ void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Tim
     pass(cost);
     idle_watch_.end(mark, called, clock_.now());
     skip_idle_turns();
+}
+
+void Machine::poll_console_input(Regs& regs) {
+    const IdleWatch::Poll called{regs, 0x21, interrupt_flag_};
+    direct_console_input(regs);
+    if (regs.flags & FLAG_ZERO) {
+        idle_poll(called, DOS_CALL_TIME);
+    } else {
+        spend(DOS_CALL_TIME);
+    }
+}
+
+void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
+    if (is_idle_poll(called.number, called.regs, result)) {
+        idle_poll(called, cost);
+    } else {
+        spend(cost);
+    }
 }
 
 // The turns that would end before the next event are skipped whole, so

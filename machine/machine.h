@@ -290,6 +290,7 @@ private:
     void poll_console_input(Regs& regs);
     void direct_console_input(Regs& regs);
     void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
+    void idle_poll(const IdleWatch::Poll& called, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
