@@ -37,11 +37,16 @@ void IdleWatch::end(Mark mark, const Poll& poll, Time end) {
     last_end_ = end;
 }
 
+// A loop of one poll, the commonest by far, is asked after first.
 Time IdleWatch::turn_length() const {
-    if (seen_epoch_ != epoch_) {
+    if (seen_epoch_ != epoch_ || count_ < 2) {
         return 0;
     }
-    for (int turn = 1; 2 * turn <= count_; ++turn) {
+    const auto last = static_cast<std::size_t>(count_ - 1);
+    if (same_poll(polls_[last], polls_[last - 1])) {
+        return ends_[last] - ends_[last - 1];
+    }
+    for (int turn = 2; 2 * turn <= count_; ++turn) {
         bool repeats = true;
         for (int i = count_ - turn; i < count_ && repeats; ++i) {
             repeats = same_poll(polls_[static_cast<std::size_t>(i)],
