@@ -83,8 +83,13 @@ inline void Controller8259::write_command(std::uint8_t value) {
     }
 }
 
-// Data port: the rest of an initialisation sequence, else the mask.
+// Data port: the mask, or the rest of an initialisation sequence. A mask
+// write, which a driver makes twice on every interrupt, is told apart first.
 inline void Controller8259::write_data(std::uint8_t value) {
+    if (state_.init_step == 0) {
+        state_.mask = value;
+        return;
+    }
     switch (state_.init_step) {
     case 2:
         state_.vector_base = value & 0xF8;
