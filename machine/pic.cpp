@@ -27,14 +27,6 @@ int Controller8259::pending_among(std::uint8_t request) const {
     return line;
 }
 
-int Controller8259::acknowledge() {
-    const int line = pending();
-    if (line >= 0) {
-        serve(line);
-    }
-    return line;
-}
-
 // PC-9801 vector bases: master 08h, slave 10h, so IRQ 13 is INT 15h. At the
 // DOS prompt only the cascade is open on the master; the slave keeps every
 // input masked until a driver opens its own.
@@ -54,29 +46,9 @@ void Pic::raise(int irq) {
 }
 
 // The slave's output is the master's input 7: it is requested while the
-// slave has an input to serve.
-void Pic::sync_cascade() {
-    master_.set_line(CASCADE_LINE, slave_.pending() >= 0);
-}
-
-// Asking must not change what the registers read: the master is asked as
-// it would stand with its input 7 brought up to date, and left as it is.
-bool Pic::resolve_request() const {
-    return master_.pending_among(master_request(slave_.pending() >= 0)) >= 0;
-}
-
-// With nothing to serve, an 8259 answers as if its input 7 had asked; the
-// master's input 7 is brought up to date all the same.
-std::uint8_t Pic::acknowledge() {
-    const int vector = take_request();
-    if (vector >= 0) {
-        return static_cast<std::uint8_t>(vector);
-    }
-    sync_cascade();
-    note_change();
-    return static_cast<std::uint8_t>(master_.state().vector_base + 7);
-}
-
+// slave has an input to serve. The master is asked as it would stand with
+// its input 7 up to date, and the input is set so only when a request is
+// served, so that asking changes no register.
 int Pic::take_request() {
     if (!maybe_requesting_) {
         return -1;

@@ -38,8 +38,6 @@ public:
     int pending() const { return pending_among(state_.request); }
     // The input that would be served next were `request` the requests.
     int pending_among(std::uint8_t request) const;
-    // Take the pending request into service; returns its input.
-    int acknowledge();
     // Take input `line`, which is pending, into service.
     void serve(int line) {
         const auto bit = static_cast<std::uint8_t>(1u << line);
@@ -143,20 +141,13 @@ public:
 
     // IRQ 0..15; 8..15 go to the slave.
     void raise(int irq);
-    // Whether the controllers ask the processor for an interrupt. Asked at
-    // every machine call that may take one; most find no unmasked request
-    // at all, noted when the controllers change, and need no priority
-    // resolution.
-    bool has_request() const { return maybe_requesting_ && resolve_request(); }
     // Whether an input asks that its mask lets through: a request may be
     // waiting, though one in service may yet hold it back.
     bool may_request() const { return maybe_requesting_; }
-    // Acknowledge the highest request, as the processor's INTA cycles do;
-    // returns the interrupt number it is served by.
-    std::uint8_t acknowledge();
-    // The processor's side of both at once, in one priority resolution:
-    // the request it is asked to serve acknowledged and its interrupt
-    // number returned, or -1 with nothing changed when none asks.
+    // The processor's side, in one priority resolution: when the
+    // controllers ask for an interrupt, its request is acknowledged as the
+    // INTA cycles do and its interrupt number returned; -1, with nothing
+    // changed, when they ask for none.
     int take_request();
 
     const Controller8259& master() const { return master_; }
@@ -165,8 +156,6 @@ public:
 private:
     static constexpr std::uint8_t CASCADE_BIT = 1u << CASCADE_LINE;
 
-    bool resolve_request() const;
-    void sync_cascade();
     // The master's requests with its input 7 brought up to date.
     std::uint8_t master_request(bool slave_asks) const {
         return static_cast<std::uint8_t>((master_.state().request & ~CASCADE_BIT) |
