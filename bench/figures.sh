@@ -55,3 +55,11 @@ awk -v frame0="$(get "$screen" BM_ComposeFrame/0)" -v frame3="$(get "$screen" BM
     printf "600 s idle in the editor:  %.0f x real time with idle skipping, %.0f x without\n", idle, busy
 }'
 "$root/bench/batch.sh" "$build"
+
+# The same on a photo-like picture, a plasma fractal of 8 bits a component,
+# which the command quantises to 16 colours on the way.
+photo=$(mktemp --suffix=.png)
+trap 'rm -f "$photo"' EXIT
+/usr/bin/convert -size 640x400 -seed 1 plasma:fractal -depth 8 -strip "$photo"
+echo "on a photo-like picture:"
+"$root/bench/batch.sh" "$build" "$photo"

@@ -77,13 +77,21 @@ void place_nearest(const Image& image, const Fit& fit, Picture& picture, Pixel i
     }
 }
 
-// The mean of the source pixels each screen pixel covers, as RGB.
+// The mean of the source pixels each screen pixel covers, as RGB. A
+// picture already the screen's size is its own mean.
 std::vector<std::uint8_t> scale_by_area(const Image& image, const Fit& fit) {
+    if (image.width == fit.width && image.height == fit.height) {
+        return image.pixels;
+    }
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fit.width) * fit.height * 3);
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(fit.width));
+    for (int x = 0; x < fit.width; ++x) {
+        columns[static_cast<std::size_t>(x)] = source_span(x, fit.width, image.width);
+    }
     for (int y = 0; y < fit.height; ++y) {
         const auto [y0, y1] = source_span(y, fit.height, image.height);
         for (int x = 0; x < fit.width; ++x) {
-            const auto [x0, x1] = source_span(x, fit.width, image.width);
+            const auto [x0, x1] = columns[static_cast<std::size_t>(x)];
             std::uint64_t sum[3] = {0, 0, 0};
             for (int sy = y0; sy < y1; ++sy) {
                 for (int sx = x0; sx < x1; ++sx) {

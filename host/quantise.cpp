@@ -1,111 +1,362 @@
 #include "host/quantise.h"
 
-#include "host/error.h"
-#include "host/shared_library.h"
+#include "host/picture.h"
 
-#include <libimagequant.h>
-
-#include <memory>
-
-// libimagequant spreads its colour search over OpenMP threads, and how the
-// work is split changes the rounding of its sums: the result would depend
-// on the number of processors. The host runs it on one thread. Declared
-// here rather than through <omp.h>, which not every compiler ships.
-extern "C" void omp_set_num_threads(int threads);
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <span>
 
 namespace host {
 namespace {
 
-// libimagequant and the OpenMP runtime it brings are opened on the first
-// picture that needs quantising: loading them at start-up cost every run
-// about 0.9 ms, half of what a run that only prints its version takes.
-#define MOJISTAMP_LIQ_FUNCTIONS(F)                                                                 \
-    F(liq_attr_create)                                                                             \
-    F(liq_attr_destroy)                                                                            \
-    F(liq_get_palette)                                                                             \
-    F(liq_image_create_rgba)                                                                       \
-    F(liq_image_destroy)                                                                           \
-    F(liq_image_quantize)                                                                          \
-    F(liq_result_destroy)                                                                          \
-    F(liq_set_dithering_level)                                                                     \
-    F(liq_set_max_colors)                                                                          \
-    F(liq_set_min_posterization)                                                                   \
-    F(liq_write_remapped_image)                                                                    \
-    F(omp_set_num_threads)
+using Colour = std::array<int, 3>;
 
-struct Liq {
-#define MOJISTAMP_LIQ_POINTER(name) decltype(&::name) name = nullptr;
-    MOJISTAMP_LIQ_FUNCTIONS(MOJISTAMP_LIQ_POINTER)
-#undef MOJISTAMP_LIQ_POINTER
-};
-
-Liq open_liq() {
-    void* library = open_shared_library("libimagequant.so.0");
-    Liq liq;
-#define MOJISTAMP_LIQ_FIND(name) find_function(library, #name, "libimagequant", liq.name);
-    MOJISTAMP_LIQ_FUNCTIONS(MOJISTAMP_LIQ_FIND)
-#undef MOJISTAMP_LIQ_FIND
-    return liq;
+int distance(const Colour& a, const Colour& b) {
+    int d = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        d += (a[c] - b[c]) * (a[c] - b[c]);
+    }
+    return d;
 }
 
-const Liq& imagequant() {
-    static const Liq library = open_liq();
-    return library;
-}
-
-// The palette registers hold 4 bits a component: the library chooses its
-// colours at that precision.
-constexpr int POSTERIZE_BITS = 4;
-
-struct LiqFree {
-    void operator()(liq_attr* p) const { imagequant().liq_attr_destroy(p); }
-    void operator()(liq_image* p) const { imagequant().liq_image_destroy(p); }
-    void operator()(liq_result* p) const { imagequant().liq_result_destroy(p); }
+// The picture's colours at 5 bits a component, each with how many pixels
+// have it and their mean: a photo of 256,000 pixels has some thousands.
+struct Point {
+    Colour mean;
+    std::uint32_t count;
 };
 
-void check(liq_error error) {
-    if (error != LIQ_OK) {
-        throw HostError("cannot quantise the picture (libimagequant error " +
-                        std::to_string(static_cast<int>(error)) + ")");
+constexpr int BIN_BITS = 5;
+constexpr int BINS = 1 << (3 * BIN_BITS);
+
+int bin_of(const std::uint8_t* rgb) {
+    constexpr int SHIFT = 8 - BIN_BITS;
+    return (rgb[0] >> SHIFT) << (2 * BIN_BITS) | (rgb[1] >> SHIFT) << BIN_BITS | rgb[2] >> SHIFT;
+}
+
+std::vector<Point> histogram(const std::vector<std::uint8_t>& rgb) {
+    struct Sum {
+        std::array<std::uint32_t, 3> total;
+        std::uint32_t count;
+    };
+    std::vector<Sum> sums(BINS);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        Sum& sum = sums[static_cast<std::size_t>(bin_of(&rgb[i]))];
+        for (std::size_t c = 0; c < 3; ++c) {
+            sum.total[c] += rgb[i + c];
+        }
+        ++sum.count;
+    }
+    std::vector<Point> points;
+    for (const Sum& sum : sums) {
+        if (sum.count != 0) {
+            Point point{{}, sum.count};
+            for (std::size_t c = 0; c < 3; ++c) {
+                point.mean[c] = static_cast<int>((sum.total[c] + sum.count / 2) / sum.count);
+            }
+            points.push_back(point);
+        }
+    }
+    return points;
+}
+
+// A box of colours: points [begin, end) and how far they stray from
+// their mean, pixels counted.
+struct Box {
+    std::size_t begin;
+    std::size_t end;
+    std::uint64_t error;
+    std::size_t axis; // the component they spread along most
+};
+
+Colour mean_of(const std::vector<Point>& points, std::size_t begin, std::size_t end) {
+    std::array<std::uint64_t, 3> total{};
+    std::uint64_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            total[c] +=
+                std::uint64_t{points[i].count} * static_cast<std::uint64_t>(points[i].mean[c]);
+        }
+        count += points[i].count;
+    }
+    Colour mean;
+    for (std::size_t c = 0; c < 3; ++c) {
+        mean[c] = static_cast<int>((total[c] + count / 2) / count);
+    }
+    return mean;
+}
+
+Box make_box(const std::vector<Point>& points, std::size_t begin, std::size_t end) {
+    const Colour mean = mean_of(points, begin, end);
+    Box box{begin, end, 0, 0};
+    std::array<std::uint64_t, 3> spread{};
+    for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::int64_t d = points[i].mean[c] - mean[c];
+            spread[c] += std::uint64_t{points[i].count} * static_cast<std::uint64_t>(d * d);
+        }
+    }
+    box.axis =
+        static_cast<std::size_t>(std::max_element(spread.begin(), spread.end()) - spread.begin());
+    box.error = spread[0] + spread[1] + spread[2];
+    return box;
+}
+
+// Sums of the points' components and their squares, pixels counted.
+struct Moments {
+    std::uint64_t count = 0;
+    std::array<std::uint64_t, 3> sum{};
+    std::array<std::uint64_t, 3> squares{};
+
+    void add(const Point& point) {
+        count += point.count;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const auto v = static_cast<std::uint64_t>(point.mean[c]);
+            sum[c] += point.count * v;
+            squares[c] += point.count * v * v;
+        }
+    }
+    void remove(const Point& point) {
+        count -= point.count;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const auto v = static_cast<std::uint64_t>(point.mean[c]);
+            sum[c] -= point.count * v;
+            squares[c] -= point.count * v * v;
+        }
+    }
+    // How far the points stray from their mean.
+    std::uint64_t error() const {
+        std::uint64_t e = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            e += squares[c] - sum[c] * sum[c] / count;
+        }
+        return e;
+    }
+};
+
+// Points [begin, end), sorted along a component, are cut where the two
+// sides together stray least from their own means: a few pixels of a
+// colour far from the rest get a side of their own.
+std::size_t least_error_cut(const std::vector<Point>& points, std::size_t begin, std::size_t end) {
+    Moments right;
+    for (std::size_t i = begin; i < end; ++i) {
+        right.add(points[i]);
+    }
+    Moments left;
+    std::size_t best = begin + 1;
+    std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t cut = begin + 1; cut < end; ++cut) {
+        left.add(points[cut - 1]);
+        right.remove(points[cut - 1]);
+        const std::uint64_t error = left.error() + right.error();
+        if (error < least) {
+            least = error;
+            best = cut;
+        }
+    }
+    return best;
+}
+
+// The box with the most error is cut across its widest component, until
+// there are `colours` boxes or none can be cut.
+std::vector<Box> cut_into_boxes(std::vector<Point>& points, std::size_t colours) {
+    std::vector<Box> boxes = {make_box(points, 0, points.size())};
+    while (boxes.size() < colours) {
+        const auto worst =
+            std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+                const bool a_cuts = a.end - a.begin > 1;
+                const bool b_cuts = b.end - b.begin > 1;
+                return a_cuts != b_cuts ? b_cuts : a.error < b.error;
+            });
+        if (worst->end - worst->begin < 2) {
+            break;
+        }
+        const Box box = *worst;
+        const auto first = points.begin() + static_cast<std::ptrdiff_t>(box.begin);
+        const auto last = points.begin() + static_cast<std::ptrdiff_t>(box.end);
+        std::sort(first, last, [axis = box.axis](const Point& a, const Point& b) {
+            return a.mean[axis] != b.mean[axis] ? a.mean[axis] < b.mean[axis]
+                                                : a.mean < b.mean; // a total order, for sameness
+        });
+        const std::size_t cut = least_error_cut(points, box.begin, box.end);
+        *worst = make_box(points, box.begin, cut);
+        boxes.push_back(make_box(points, cut, box.end));
+    }
+    return boxes;
+}
+
+std::size_t nearest(std::span<const Colour> centres, const Colour& colour) {
+    std::size_t best = 0;
+    int best_distance = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const int d = distance(centres[i], colour);
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// A few rounds of moving each colour to the mean of the points nearest it
+// smooth out where the cuts fell.
+constexpr int REFINING_ROUNDS = 4;
+
+void refine(const std::vector<Point>& points, std::vector<Colour>& centres) {
+    for (int round = 0; round < REFINING_ROUNDS; ++round) {
+        std::vector<std::array<std::uint64_t, 4>> sums(centres.size());
+        for (const Point& point : points) {
+            std::array<std::uint64_t, 4>& sum = sums[nearest(centres, point.mean)];
+            for (std::size_t c = 0; c < 3; ++c) {
+                sum[c] += std::uint64_t{point.count} * static_cast<std::uint64_t>(point.mean[c]);
+            }
+            sum[3] += point.count;
+        }
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            for (std::size_t c = 0; c < 3 && sums[i][3] != 0; ++c) {
+                centres[i][c] = static_cast<int>((sums[i][c] + sums[i][3] / 2) / sums[i][3]);
+            }
+        }
     }
 }
+
+// The palette registers hold 4 bits a component: the colours at that
+// precision, those that round alike kept once.
+std::vector<Colour> palette_colours(const std::vector<Colour>& centres) {
+    std::vector<Colour> colours;
+    for (const Colour& centre : centres) {
+        Colour colour;
+        for (std::size_t c = 0; c < 3; ++c) {
+            colour[c] = to_4bit(static_cast<std::uint8_t>(centre[c])) * 17;
+        }
+        if (std::find(colours.begin(), colours.end(), colour) == colours.end()) {
+            colours.push_back(colour);
+        }
+    }
+    return colours;
+}
+
+// Floyd-Steinberg error diffusion, each row in the other direction from the
+// last so that the error does not drift one way. A pixel passes 7/16 of
+// its error on to the next pixel and 3/16, 5/16 and 1/16 to the three
+// below, behind, under and ahead; a cell of the row below is complete once
+// the pixel ahead of it is done, so each is written once.
+class Ditherer {
+public:
+    Ditherer(int width, const std::vector<Colour>& palette)
+        : width_(width), nearest_(4096, NONE), above_(static_cast<std::size_t>(width) + 2),
+          below_(above_.size()) {
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            palette_[i] = palette[i];
+        }
+        colours_ = palette.size();
+    }
+
+    void row(const std::uint8_t* rgb, std::uint8_t* out, bool leftward) {
+        if (leftward) {
+            diffuse<-1>(rgb, out);
+        } else {
+            diffuse<1>(rgb, out);
+        }
+        std::swap(above_, below_);
+    }
+
+private:
+    static constexpr std::uint8_t NONE = 0xFF;
+
+    // Errors in units of 1/16, at most 16 x 255 either way.
+    using Errors = std::array<std::int16_t, 3>;
+
+    // A component with its share of error, -255 to 510, clamped by table.
+    static constexpr int CLAMPED_BELOW = 255;
+    static constexpr std::array<std::uint8_t, 766> CLAMPED = [] {
+        std::array<std::uint8_t, 766> clamped{};
+        for (int v = -CLAMPED_BELOW; v < 511; ++v) {
+            clamped[static_cast<std::size_t>(v + CLAMPED_BELOW)] =
+                static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+        }
+        return clamped;
+    }();
+
+    // The error rows have a pixel's room either side.
+    template <int STEP> [[gnu::noinline]] void diffuse(const std::uint8_t* rgb, std::uint8_t* out) {
+        const Errors* above = above_.data() + 1;
+        Errors* below = below_.data() + 1;
+        // In turn: 7/16 of the last pixel's error, for this one; and what
+        // the cells below the last pixel and below this one have so far.
+        Colour ahead{};
+        Colour behind{};
+        Colour under{};
+        const int first = STEP > 0 ? 0 : width_ - 1;
+        for (int i = 0, x = first; i < width_; ++i, x += STEP) {
+            std::array<std::uint8_t, 3> wanted;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int error = above[x][c] + ahead[c];
+                wanted[c] = CLAMPED[static_cast<std::size_t>(rgb[3 * x + static_cast<int>(c)] +
+                                                             ((error + 8) >> 4) + CLAMPED_BELOW)];
+            }
+            const std::uint8_t index = nearest_index(wanted);
+            out[x] = index;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int error = wanted[c] - palette_[index][c];
+                below[x - STEP][c] = static_cast<std::int16_t>(behind[c] + 3 * error);
+                behind[c] = under[c] + 5 * error;
+                under[c] = error;
+                ahead[c] = 7 * error;
+            }
+        }
+        const int last = first + STEP * (width_ - 1);
+        for (std::size_t c = 0; c < 3; ++c) {
+            below[last][c] = static_cast<std::int16_t>(behind[c]);
+            below[last + STEP][c] = static_cast<std::int16_t>(under[c]);
+        }
+    }
+
+    // The nearest colour is looked up by the value's 4-bit cell, found on
+    // a cell's first use.
+    std::uint8_t nearest_index(const std::array<std::uint8_t, 3>& rgb) {
+        std::uint8_t& index = nearest_[static_cast<std::size_t>((rgb[0] >> 4) << 8 |
+                                                                (rgb[1] >> 4) << 4 | rgb[2] >> 4)];
+        if (index == NONE) [[unlikely]] {
+            const Colour centre = {(rgb[0] & 0xF0) + 8, (rgb[1] & 0xF0) + 8, (rgb[2] & 0xF0) + 8};
+            index = static_cast<std::uint8_t>(
+                nearest(std::span<const Colour>(palette_.data(), colours_), centre));
+        }
+        return index;
+    }
+
+    int width_;
+    std::array<Colour, 16> palette_{};
+    std::size_t colours_ = 0;
+    std::vector<std::uint8_t> nearest_;
+    std::vector<Errors> above_;
+    std::vector<Errors> below_;
+};
 
 } // namespace
 
 Quantised quantise_16(int width, int height, const std::vector<std::uint8_t>& rgb) {
-    imagequant().omp_set_num_threads(1);
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        rgba[i * 4] = rgb[i * 3];
-        rgba[i * 4 + 1] = rgb[i * 3 + 1];
-        rgba[i * 4 + 2] = rgb[i * 3 + 2];
-        rgba[i * 4 + 3] = 255;
+    std::vector<Point> points = histogram(rgb);
+    std::vector<Colour> centres;
+    for (const Box& box : cut_into_boxes(points, 16)) {
+        centres.push_back(mean_of(points, box.begin, box.end));
     }
-    std::unique_ptr<liq_attr, LiqFree> attr(imagequant().liq_attr_create());
-    if (!attr) {
-        throw HostError("cannot quantise the picture: out of memory");
-    }
-    check(imagequant().liq_set_max_colors(attr.get(), 16));
-    check(imagequant().liq_set_min_posterization(attr.get(), POSTERIZE_BITS));
-    std::unique_ptr<liq_image, LiqFree> image(
-        imagequant().liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
-    if (!image) {
-        throw HostError("cannot quantise the picture: out of memory");
-    }
-    liq_result* raw_result = nullptr;
-    check(imagequant().liq_image_quantize(image.get(), attr.get(), &raw_result));
-    std::unique_ptr<liq_result, LiqFree> result(raw_result);
-    check(imagequant().liq_set_dithering_level(result.get(), 1.0f));
+    refine(points, centres);
+    const std::vector<Colour> palette = palette_colours(centres);
 
     Quantised out;
-    out.indices.resize(pixels);
-    check(imagequant().liq_write_remapped_image(result.get(), image.get(), out.indices.data(),
-                                                pixels));
-    const liq_palette* palette = imagequant().liq_get_palette(result.get());
-    for (unsigned i = 0; i < palette->count && i < out.palette.size(); ++i) {
-        out.palette[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
-        ++out.count;
+    out.count = palette.size();
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        out.palette[i] = {static_cast<std::uint8_t>(palette[i][0]),
+                          static_cast<std::uint8_t>(palette[i][1]),
+                          static_cast<std::uint8_t>(palette[i][2])};
+    }
+    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    Ditherer ditherer(width, palette);
+    for (int y = 0; y < height; ++y) {
+        const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        ditherer.row(&rgb[3 * row], &out.indices[row], y % 2 == 1);
     }
     return out;
 }

@@ -1,5 +1,7 @@
-// Colour reduction of a picture with more than 16 colours, through
-// libimagequant, with dithering.
+// Colour reduction of a picture with more than 16 colours: 16 colours at
+// the palette registers' precision chosen from the picture's own, and the
+// picture dithered to them. Integer arithmetic throughout, so that every
+// machine makes the same picture.
 #pragma once
 
 #include "host/image.h"
@@ -14,7 +16,7 @@ struct Quantised {
     std::size_t count = 0;             // entries of the palette in use
 };
 
-// `rgb` holds width x height RGB triples. HostError when the library fails.
+// `rgb` holds width x height RGB triples.
 Quantised quantise_16(int width, int height, const std::vector<std::uint8_t>& rgb);
 
 } // namespace host

@@ -190,6 +190,33 @@ TEST(Picture, AManyColouredPictureIsQuantisedTo16AndSaysSo) {
     EXPECT_EQ(decode(file).indices, first.indices) << "the same picture quantises the same";
 }
 
+// A few pixels of a colour far from the rest, a blue button on a green
+// board, get a colour of their own rather than being averaged away.
+TEST(Picture, ASmallPatchOfAFarColourKeepsItsColour) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool button = x >= 300 && x < 316 && y >= 200 && y < 216;
+            if (button) {
+                rgb.insert(rgb.end(), {0, 0, 255});
+            } else {
+                rgb.insert(rgb.end(), {static_cast<std::uint8_t>(y * 80 / 399),
+                                       static_cast<std::uint8_t>(100 + x * 100 / 639),
+                                       static_cast<std::uint8_t>((x + y) % 40)});
+            }
+        }
+    }
+    const host::Picture picture = decode(fixtures::rgb_png(640, 400, rgb));
+    int blue = 0;
+    for (int y = 200; y < 216; ++y) {
+        for (int x = 300; x < 316; ++x) {
+            const pc98::Grb4 c = picture.palette[picture.indices[y * 640 + x]];
+            blue += c.blue >= 12 && c.green <= 4 && c.red <= 4;
+        }
+    }
+    EXPECT_GT(blue, 16 * 16 * 3 / 4);
+}
+
 TEST(Picture, AnotherSizeIsScaledToFitCentredWithColour0Around) {
     struct Case {
         int width;
