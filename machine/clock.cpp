@@ -68,20 +68,28 @@ bool Clock::run_next_due(Time until) {
         return false;
     }
     if (tick_first()) {
-        const TickSlot slot = tick_;
-        tick_ = TickSlot{};
-        update_next_due();
-        advance_to(slot.at);
-        slot.tick(slot.context);
-        return true;
+        run_tick();
+    } else {
+        run_queued();
     }
+    return true;
+}
+
+void Clock::run_tick() {
+    const TickSlot slot = tick_;
+    tick_ = TickSlot{};
+    update_next_due();
+    advance_to(slot.at);
+    slot.tick(slot.context);
+}
+
+void Clock::run_queued() {
     std::pop_heap(queue_.begin(), queue_.end(), later);
     Entry entry = std::move(queue_.back());
     queue_.pop_back();
     update_next_due();
     advance_to(entry.at);
     entry.event();
-    return true;
 }
 
 } // namespace pc98

@@ -80,6 +80,10 @@ private:
     }
     bool tick_first() const;
     void update_next_due();
+    // The tick, the commonest event by far, runs from a frame of its own;
+    // a queued event's function is moved out and called from another.
+    void run_tick();
+    [[gnu::noinline]] void run_queued();
 
     Time now_ = 0;
     Time next_due_ = NEVER; // time of the first event, queued or in the slot

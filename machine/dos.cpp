@@ -154,12 +154,16 @@ void Dos::set_definition(int key, std::uint16_t segment, std::uint16_t offset) {
 
 // ---- Console input --------------------------------------------------------
 
+// A wait loop's poll finds nothing, thousands of times a second: that
+// answer is given at once, where the service is called.
 std::optional<std::uint8_t> Dos::read_input() {
-    // A wait loop's poll finds nothing, thousands of times a second: that
-    // answer is given at once.
     if (pending_input_.empty() && machine_.keyboard().buffer_empty()) {
         return std::nullopt;
     }
+    return take_input();
+}
+
+std::optional<std::uint8_t> Dos::take_input() {
     while (pending_input_.empty()) {
         const auto entry = machine_.keyboard().take();
         if (!entry) {
@@ -376,18 +380,26 @@ void Dos::sync_cursor() {
 
 // ---- The service entry points -------------------------------------------
 
+// AH = 06h, DL = FFh: the next byte in AL with ZF clear, or ZF set when
+// none waits.
+void Machine::direct_console_input(Regs& regs) {
+    if (const auto byte = dos_.read_input()) {
+        regs.set_al(*byte);
+        regs.flags &= static_cast<std::uint16_t>(~FLAG_ZERO);
+    } else {
+        regs.set_al(0);
+        regs.flags |= FLAG_ZERO;
+    }
+}
+
 void Machine::int21(Regs& regs) {
     switch (regs.ah()) {
     case 0x02: dos_.write(1, std::string(1, static_cast<char>(regs.dl()))); break;
     case 0x06:
         if (regs.dl() != 0xFF) {
             dos_.write(1, std::string(1, static_cast<char>(regs.dl())));
-        } else if (const auto byte = dos_.read_input()) {
-            regs.set_al(*byte);
-            regs.flags &= static_cast<std::uint16_t>(~FLAG_ZERO);
         } else {
-            regs.set_al(0);
-            regs.flags |= FLAG_ZERO;
+            direct_console_input(regs);
         }
         break;
     case 0x07: regs.set_al(dos_.wait_input()); break;

@@ -87,6 +87,8 @@ public:
 private:
     enum class Escape { NONE, START, CONTROL };
 
+    // The next byte when one may wait: out of line, as it is seldom so.
+    [[gnu::noinline]] std::optional<std::uint8_t> take_input();
     void set_default_definitions();
     std::string key_codes(int key) const;
     void console_byte(std::uint8_t byte);

@@ -14,8 +14,9 @@ bool same_poll(const IdleWatch::Poll& a, const IdleWatch::Poll& b) {
 
 } // namespace
 
-IdleWatch::Mark IdleWatch::begin(const Poll& poll) {
-    if (seen_epoch_ != epoch_ || count_ == static_cast<int>(polls_.size())) {
+IdleWatch::Mark IdleWatch::begin(const Poll& poll, Time now) {
+    if (seen_epoch_ != epoch_ || (count_ > 0 && last_end_ != now) ||
+        count_ == static_cast<int>(polls_.size())) {
         // Something came between, or the polls run longer than any loop the
         // watch can find: start again from here.
         count_ = 0;
@@ -33,13 +34,19 @@ void IdleWatch::end(Mark mark, const Poll& poll, Time end) {
         count_ = 1;
     }
     ends_[static_cast<std::size_t>(mark.index)] = end;
+    last_end_ = end;
 }
 
+// A loop of one poll, the commonest by far, is asked after first.
 Time IdleWatch::turn_length() const {
-    if (seen_epoch_ != epoch_) {
+    if (seen_epoch_ != epoch_ || count_ < 2) {
         return 0;
     }
-    for (int turn = 1; 2 * turn <= count_; ++turn) {
+    const auto last = static_cast<std::size_t>(count_ - 1);
+    if (same_poll(polls_[last], polls_[last - 1])) {
+        return ends_[last] - ends_[last - 1];
+    }
+    for (int turn = 2; 2 * turn <= count_; ++turn) {
         bool repeats = true;
         for (int i = count_ - turn; i < count_ && repeats; ++i) {
             repeats = same_poll(polls_[static_cast<std::size_t>(i)],
@@ -53,13 +60,10 @@ Time IdleWatch::turn_length() const {
     return 0;
 }
 
+// Only the latest end moves: a turn is measured between two ends, which
+// would all move alike.
 void IdleWatch::shift(Time by) {
-    if (seen_epoch_ != epoch_) {
-        return;
-    }
-    for (int i = 0; i < count_; ++i) {
-        ends_[static_cast<std::size_t>(i)] += by;
-    }
+    last_end_ += by;
 }
 
 } // namespace pc98

@@ -10,6 +10,9 @@
 //
 // Anything else forgets what the watch has seen: any other machine call, a
 // write to memory by the program, an event, an interrupt, a host's input.
+// A port access, the commonest call of all, is seen by the machine time it
+// takes: a poll that does not start at the end of the last one had some
+// call between them.
 // What the watch cannot see is the program's own state between polls; a
 // wait loop keeps its state in the machine, as the program's do.
 #pragma once
@@ -37,9 +40,9 @@ public:
         int index;
     };
 
-    // One store, as every port access makes it.
     void forget() { ++epoch_; }
-    Mark begin(const Poll& poll);
+    // The poll is made at machine time `now`.
+    Mark begin(const Poll& poll, Time now);
     // The poll ended at machine time `end`. When something came during it
     // (an event, an interrupt), what came before is forgotten and the watch
     // starts again from this poll's end: the loop's next turn starts there.
@@ -56,12 +59,12 @@ private:
     // The longest loop the watch can find, in polls a turn.
     static constexpr int MAX_TURN = 16;
 
-    // First, beside the fields a port access touches in the machine.
     std::uint64_t epoch_ = 0;
     std::uint64_t seen_epoch_ = 0; // the epoch the polls seen belong to
     int count_ = 0;
     std::array<Poll, 2 * MAX_TURN> polls_{};
     std::array<Time, 2 * MAX_TURN> ends_{};
+    Time last_end_ = 0; // the latest poll's end, moved on by the turns skipped
 };
 
 } // namespace pc98

@@ -57,6 +57,7 @@ void Machine::reset() {
     charger_.reset();
     display_.reset();
     interrupt_flag_ = true;
+    note_attention();
     reset_vectors();
     reset_bios_data();
     keyboard_.reset();
@@ -65,6 +66,14 @@ void Machine::reset() {
     if (config_.mouse_present) {
         schedule_mouse_tick();
     }
+}
+
+// The vector table's entry, read whole: it lies in the first 1 KB and
+// never wraps.
+FarPtr Machine::vector_at(std::uint8_t vector) const {
+    const std::uint8_t* entry = memory_.data() + vector * 4;
+    return {static_cast<std::uint16_t>(entry[0] | entry[1] << 8),
+            static_cast<std::uint16_t>(entry[2] | entry[3] << 8)};
 }
 
 void Machine::reset_vectors() {
@@ -100,9 +109,19 @@ void Machine::out_at_length(std::uint16_t port, std::uint8_t value) {
     pass(PORT_ACCESS_TIME);
 }
 
-std::uint8_t Machine::passed_with_events(Time until, std::uint8_t value) {
+std::uint8_t Machine::in_with_attention(std::uint16_t port, std::uint8_t value, Time until) {
+    if (port_log_) {
+        log_port({port, value, false});
+    }
     pass_with_events(until);
     return value;
+}
+
+void Machine::out_with_attention(std::uint16_t port, std::uint8_t value, Time until) {
+    if (port_log_) {
+        log_port({port, value, true});
+    }
+    pass_with_events(until);
 }
 
 std::uint8_t Machine::read_port(std::uint16_t port) {
@@ -132,7 +151,7 @@ void Machine::write_port(std::uint16_t port, std::uint8_t value) {
 
 // The call as made is kept for the idle watch before the service changes
 // the registers.
-void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
+void Machine::serve_software_interrupt(std::uint8_t number, Regs& regs) {
     const IdleWatch::Poll called{regs, number, interrupt_flag_};
     switch (number) {
     case 0x18:
@@ -151,15 +170,35 @@ void Machine::software_interrupt(std::uint8_t number, Regs& regs) {
     }
 }
 
-void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
-    if (!config_.idle_skipping || !is_idle_poll(called.number, called.regs, result)) {
+// A poll with nothing waiting passes its time under the idle watch, which
+// may then let the loop's idle turns pass at once.
+void Machine::idle_poll(const IdleWatch::Poll& called, Time cost) {
+    if (!config_.idle_skipping) {
         spend(cost);
         return;
     }
-    const IdleWatch::Mark mark = idle_watch_.begin(called);
+    const IdleWatch::Mark mark = idle_watch_.begin(called, clock_.now());
     pass(cost);
     idle_watch_.end(mark, called, clock_.now());
     skip_idle_turns();
+}
+
+void Machine::poll_console_input(Regs& regs) {
+    const IdleWatch::Poll called{regs, 0x21, interrupt_flag_};
+    direct_console_input(regs);
+    if (regs.flags & FLAG_ZERO) {
+        idle_poll(called, DOS_CALL_TIME);
+    } else {
+        spend(DOS_CALL_TIME);
+    }
+}
+
+void Machine::finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost) {
+    if (is_idle_poll(called.number, called.regs, result)) {
+        idle_poll(called, cost);
+    } else {
+        spend(cost);
+    }
 }
 
 // The turns that would end before the next event are skipped whole, so
@@ -234,7 +273,7 @@ void Machine::pass_with_events(Time until) {
         run_events_until(until);
     }
     clock_.advance_to(until);
-    if (interrupt_flag_ && pic_.has_request()) {
+    if (attention_) {
         take_interrupts();
     }
 }
@@ -259,8 +298,12 @@ void Machine::wait_for_event() {
 }
 
 void Machine::take_interrupts() {
-    while (interrupt_flag_ && pic_.has_request()) {
-        serve_interrupt(pic_.acknowledge());
+    while (interrupt_flag_) {
+        const int vector = pic_.take_request();
+        if (vector < 0) {
+            return;
+        }
+        serve_interrupt(static_cast<std::uint8_t>(vector));
     }
 }
 
@@ -269,19 +312,20 @@ void Machine::take_interrupts() {
 // BIOS's own routine only acknowledges the controllers.
 void Machine::serve_interrupt(std::uint8_t vector) {
     idle_watch_.forget();
-    const FarPtr address{memory_.read_word(0, static_cast<std::uint16_t>(vector * 4)),
-                         memory_.read_word(0, static_cast<std::uint16_t>(vector * 4 + 2))};
+    const FarPtr address = vector_at(vector);
     const bool saved_flag = interrupt_flag_;
     interrupt_flag_ = false;
+    note_attention();
     if (Routine routine = routine_at(address)) {
         routine();
     } else {
         if (vector >= 0x10 && vector < 0x18) {
-            pic_.write(Pic::SLAVE_COMMAND, 0x20);
+            write_pic(Pic::SLAVE_COMMAND, 0x20);
         }
-        pic_.write(Pic::MASTER_COMMAND, 0x20);
+        write_pic(Pic::MASTER_COMMAND, 0x20);
     }
     interrupt_flag_ = saved_flag;
+    note_attention();
 }
 
 // The interface's interrupt clock runs from power-on; each tick asks for
@@ -294,6 +338,7 @@ void Machine::mouse_tick(void* context) {
     auto& machine = *static_cast<Machine*>(context);
     if (machine.bus_mouse_.interrupt_enabled()) {
         machine.pic_.raise(13);
+        machine.note_attention();
     }
     machine.schedule_mouse_tick();
 }

@@ -79,7 +79,9 @@ public:
     const Memory& memory() const { return memory_; }
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
-    Pic& pic() { return pic_; }
+    // Read-only: the controllers change only through the machine, which
+    // keeps its port path's attention up to date with them.
+    const Pic& pic() const { return pic_; }
     BusMouse& bus_mouse() { return bus_mouse_; }
     const BusMouse& bus_mouse() const { return bus_mouse_; }
     Palette& palette() { return palette_; }
@@ -102,12 +104,22 @@ public:
     [[gnu::always_inline]] void out(std::uint16_t port, std::uint8_t value);
     void set_interrupt_flag(bool on) {
         interrupt_flag_ = on;
-        if (on && pic_.has_request()) {
+        note_attention();
+        if (on && pic_.may_request()) {
             take_interrupts();
         }
     }
     bool interrupt_flag() const { return interrupt_flag_; }
-    void software_interrupt(std::uint8_t number, Regs& regs);
+    // DOS direct console input, which a wait loop makes thousands of times
+    // a machine second, is told apart at the call and served from a frame
+    // of its own.
+    void software_interrupt(std::uint8_t number, Regs& regs) {
+        if (number == 0x21 && regs.ah() == 0x06 && regs.dl() == 0xFF) {
+            poll_console_input(regs);
+        } else {
+            serve_software_interrupt(number, regs);
+        }
+    }
     FarPtr far_address(Routine routine);
     Routine routine_at(FarPtr address) const;
 
@@ -156,7 +168,10 @@ public:
         std::uint8_t value;
         bool write;
     };
-    void trace_ports(std::vector<PortAccess>* log) { port_log_ = log; }
+    void trace_ports(std::vector<PortAccess>* log) {
+        port_log_ = log;
+        note_attention();
+    }
 
 private:
     // What answers each port: one byte a port, looked up and switched on,
@@ -235,16 +250,30 @@ private:
     // reaches them by a jump.
     [[gnu::noinline]] std::uint8_t in_at_length(std::uint16_t port);
     [[gnu::noinline]] void out_at_length(std::uint16_t port, std::uint8_t value);
-    [[gnu::noinline]] std::uint8_t passed_with_events(Time until, std::uint8_t value);
+    [[gnu::noinline]] std::uint8_t in_with_attention(std::uint16_t port, std::uint8_t value,
+                                                     Time until);
+    [[gnu::noinline]] void out_with_attention(std::uint16_t port, std::uint8_t value, Time until);
+    [[gnu::always_inline]] void write_pic(std::uint16_t port, std::uint8_t value) {
+        pic_.write(port, value);
+        if (Pic::may_change_requesting(port, value)) {
+            note_attention();
+        }
+    }
     void reset_vectors();
+    FarPtr vector_at(std::uint8_t vector) const;
     void reset_bios_data();
+    // Whether a machine call must look further than the clock on its way
+    // out: the port accesses are traced, or the processor would take an
+    // interrupt that the controllers may ask for. Noted wherever one of
+    // them changes, so that the quiet course asks one byte.
+    void note_attention() {
+        attention_ = port_log_ != nullptr || (interrupt_flag_ && pic_.may_request());
+    }
     // Whether letting time pass to `until` needs more than moving the
     // clock: an event falls due, or an interrupt may be taken. It may say
     // yes when the controllers turn out to have nothing to serve, never no
     // when they have.
-    bool needs_attention(Time until) const {
-        return clock_.due_by(until) || (interrupt_flag_ && pic_.may_request());
-    }
+    bool needs_attention(Time until) const { return clock_.due_by(until) || attention_; }
     // Most calls find no event due and no interrupt asked for; they stay
     // inline.
     [[gnu::always_inline]] void pass(Time duration) {
@@ -257,7 +286,11 @@ private:
     }
     [[gnu::noinline]] void pass_with_events(Time until);
     void log_port(const PortAccess& access);
+    void serve_software_interrupt(std::uint8_t number, Regs& regs);
+    void poll_console_input(Regs& regs);
+    void direct_console_input(Regs& regs);
     void finish_call(const IdleWatch::Poll& called, const Regs& result, Time cost);
+    void idle_poll(const IdleWatch::Poll& called, Time cost);
     void skip_idle_turns();
     Time last_turn_end_before(Time event, Time turn) const;
     void run_events_until(Time until);
@@ -280,6 +313,7 @@ private:
     ConsoleRuntime runtime_;
 
     bool interrupt_flag_ = true;
+    bool attention_ = false; // see note_attention
     std::vector<PortAccess>* port_log_ = nullptr;
     IdleWatch idle_watch_;
     std::vector<Routine> routines_;
@@ -294,29 +328,30 @@ private:
 // makes two dozen, a glyph read dozens. Its quiet course, the empty bus or
 // a register of the mouse or the controllers and a clock that only moves,
 // stays in line at the program's call and calls nothing; every other
-// course leaves by a call.
+// course leaves by a call. The idle watch needs no word of it: an access
+// takes machine time, and a poll that does not start where the last one
+// ended had something between them. A trace is kept on the way out, with
+// the events.
 inline std::uint8_t Machine::in(std::uint16_t port) {
-    idle_watch_.forget();
     std::uint8_t value;
-    if (port_log_ || !read_register(port, value)) [[unlikely]] {
+    if (!read_register(port, value)) [[unlikely]] {
         return in_at_length(port);
     }
     const Time until = clock_.now() + PORT_ACCESS_TIME;
     if (needs_attention(until)) [[unlikely]] {
-        return passed_with_events(until, value);
+        return in_with_attention(port, value, until);
     }
     clock_.advance_to(until);
     return value;
 }
 
 inline void Machine::out(std::uint16_t port, std::uint8_t value) {
-    idle_watch_.forget();
-    if (port_log_ || !write_register(port, value)) [[unlikely]] {
+    if (!write_register(port, value)) [[unlikely]] {
         return out_at_length(port, value);
     }
     const Time until = clock_.now() + PORT_ACCESS_TIME;
     if (needs_attention(until)) [[unlikely]] {
-        return pass_with_events(until);
+        return out_with_attention(port, value, until);
     }
     clock_.advance_to(until);
 }
@@ -338,10 +373,10 @@ inline bool Machine::read_register(std::uint16_t port, std::uint8_t& value) cons
 inline bool Machine::write_register(std::uint16_t port, std::uint8_t value) {
     switch (device_at(port)) {
     case Device::NONE: return true;
-    case Device::PIC_MASTER_COMMAND: pic_.write(Pic::MASTER_COMMAND, value); return true;
-    case Device::PIC_MASTER_DATA: pic_.write(Pic::MASTER_DATA, value); return true;
-    case Device::PIC_SLAVE_COMMAND: pic_.write(Pic::SLAVE_COMMAND, value); return true;
-    case Device::PIC_SLAVE_DATA: pic_.write(Pic::SLAVE_DATA, value); return true;
+    case Device::PIC_MASTER_COMMAND: write_pic(Pic::MASTER_COMMAND, value); return true;
+    case Device::PIC_MASTER_DATA: write_pic(Pic::MASTER_DATA, value); return true;
+    case Device::PIC_SLAVE_COMMAND: write_pic(Pic::SLAVE_COMMAND, value); return true;
+    case Device::PIC_SLAVE_DATA: write_pic(Pic::SLAVE_DATA, value); return true;
     case Device::MOUSE_PORT_B: bus_mouse_.write_port_b(value); return true;
     case Device::MOUSE_PORT_C: bus_mouse_.write_port_c(value); return true;
     case Device::MOUSE_CONTROL: bus_mouse_.write_control(value); return true;

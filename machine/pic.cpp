@@ -19,19 +19,10 @@ void Controller8259::reset(std::uint8_t vector_base, std::uint8_t mask) {
     state_.mask = mask;
 }
 
-int Controller8259::pending() const {
-    const int line = highest(state_.request & static_cast<std::uint8_t>(~state_.mask));
+int Controller8259::pending_among(std::uint8_t request) const {
+    const int line = highest(request & static_cast<std::uint8_t>(~state_.mask));
     if (line == 8 || line >= highest(state_.in_service)) {
         return -1;
-    }
-    return line;
-}
-
-int Controller8259::acknowledge() {
-    const int line = pending();
-    if (line >= 0) {
-        state_.request &= static_cast<std::uint8_t>(~(1u << line));
-        state_.in_service |= static_cast<std::uint8_t>(1u << line);
     }
     return line;
 }
@@ -55,38 +46,27 @@ void Pic::raise(int irq) {
 }
 
 // The slave's output is the master's input 7: it is requested while the
-// slave has an input to serve.
-void Pic::sync_cascade() {
-    master_.set_line(CASCADE_LINE, slave_.pending() >= 0);
-}
-
-// Asking must not change what the registers read: the master is asked as
-// it would stand with its input 7 brought up to date, and left as it is.
-bool Pic::resolve_request() const {
-    Controller8259 master = master_;
-    master.set_line(CASCADE_LINE, slave_.pending() >= 0);
-    return master.pending() >= 0;
-}
-
-// With nothing to serve, an 8259 answers as if its input 7 had asked.
-std::uint8_t Pic::acknowledge() {
-    const std::uint8_t vector = take_vector();
+// slave has an input to serve. The master is asked as it would stand with
+// its input 7 up to date, and the input is set so only when a request is
+// served, so that asking changes no register.
+int Pic::take_request() {
+    if (!maybe_requesting_) {
+        return -1;
+    }
+    const int slave_line = slave_.pending();
+    const int line = master_.pending_among(master_request(slave_line >= 0));
+    if (line < 0) {
+        return -1;
+    }
+    master_.set_line(CASCADE_LINE, slave_line >= 0);
+    master_.serve(line);
+    int vector = master_.state().vector_base + line;
+    if (line == CASCADE_LINE) {
+        slave_.serve(slave_line);
+        vector = slave_.state().vector_base + slave_line;
+    }
     note_change();
     return vector;
-}
-
-std::uint8_t Pic::take_vector() {
-    sync_cascade();
-    const int line = master_.acknowledge();
-    if (line < 0) {
-        return static_cast<std::uint8_t>(master_.state().vector_base + 7);
-    }
-    if (line == CASCADE_LINE) {
-        const int slave_line = slave_.acknowledge();
-        return static_cast<std::uint8_t>(slave_.state().vector_base +
-                                         (slave_line < 0 ? 7 : slave_line));
-    }
-    return static_cast<std::uint8_t>(master_.state().vector_base + line);
 }
 
 } // namespace pc98

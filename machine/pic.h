@@ -35,9 +35,15 @@ public:
         state_.request = requested ? (state_.request | bit) : (state_.request & ~bit);
     }
     // The input that would be served next, or -1.
-    int pending() const;
-    // Take the pending request into service; returns its input.
-    int acknowledge();
+    int pending() const { return pending_among(state_.request); }
+    // The input that would be served next were `request` the requests.
+    int pending_among(std::uint8_t request) const;
+    // Take input `line`, which is pending, into service.
+    void serve(int line) {
+        const auto bit = static_cast<std::uint8_t>(1u << line);
+        state_.request &= static_cast<std::uint8_t>(~bit);
+        state_.in_service |= bit;
+    }
     const State& state() const { return state_; }
 
 private:
@@ -75,8 +81,13 @@ inline void Controller8259::write_command(std::uint8_t value) {
     }
 }
 
-// Data port: the rest of an initialisation sequence, else the mask.
+// Data port: the mask, or the rest of an initialisation sequence. A mask
+// write, which a driver makes twice on every interrupt, is told apart first.
 inline void Controller8259::write_data(std::uint8_t value) {
+    if (state_.init_step == 0) {
+        state_.mask = value;
+        return;
+    }
     switch (state_.init_step) {
     case 2:
         state_.vector_base = value & 0xF8;
@@ -117,34 +128,39 @@ public:
         case SLAVE_DATA: slave_.write_data(value); break;
         default: return;
         }
-        // Whether an input asks hangs on the requests and the masks alone;
-        // of the command words only an initialisation (ICW1) changes them.
-        if (port == MASTER_DATA || port == SLAVE_DATA || (value & 0x10)) {
+        if (may_change_requesting(port, value)) {
             note_change();
         }
+    }
+    // Whether an input asks hangs on the requests and the masks alone; of
+    // the command words only an initialisation (ICW1) changes them.
+    [[gnu::always_inline]] static bool may_change_requesting(std::uint16_t port,
+                                                             std::uint8_t value) {
+        return port == MASTER_DATA || port == SLAVE_DATA || (value & 0x10);
     }
 
     // IRQ 0..15; 8..15 go to the slave.
     void raise(int irq);
-    // Whether the controllers ask the processor for an interrupt. Asked at
-    // every machine call that may take one; most find no unmasked request
-    // at all, noted when the controllers change, and need no priority
-    // resolution.
-    bool has_request() const { return maybe_requesting_ && resolve_request(); }
     // Whether an input asks that its mask lets through: a request may be
     // waiting, though one in service may yet hold it back.
     bool may_request() const { return maybe_requesting_; }
-    // Acknowledge the highest request, as the processor's INTA cycles do;
-    // returns the interrupt number it is served by.
-    std::uint8_t acknowledge();
+    // The processor's side, in one priority resolution: when the
+    // controllers ask for an interrupt, its request is acknowledged as the
+    // INTA cycles do and its interrupt number returned; -1, with nothing
+    // changed, when they ask for none.
+    int take_request();
 
     const Controller8259& master() const { return master_; }
     const Controller8259& slave() const { return slave_; }
 
 private:
-    bool resolve_request() const;
-    std::uint8_t take_vector();
-    void sync_cascade();
+    static constexpr std::uint8_t CASCADE_BIT = 1u << CASCADE_LINE;
+
+    // The master's requests with its input 7 brought up to date.
+    std::uint8_t master_request(bool slave_asks) const {
+        return static_cast<std::uint8_t>((master_.state().request & ~CASCADE_BIT) |
+                                         (slave_asks ? CASCADE_BIT : 0));
+    }
     void note_change() {
         maybe_requesting_ = (master_.state().request & ~master_.state().mask) ||
                             (slave_.state().request & ~slave_.state().mask);

@@ -113,28 +113,31 @@ TEST_F(Irq13, AnUnhookedVectorIsAcknowledgedByTheBios) {
     EXPECT_EQ(machine.pic().master().state().in_service, 0);
 }
 
-// Asking whether an interrupt is wanted, as every machine call does, must
-// leave the registers as they read: the master's request for the cascade
-// input comes only with the acknowledge.
-TEST(Pic, AskingForARequestChangesNoRegister) {
+// The processor asks at every machine call that may take an interrupt; a
+// request held off by one in service must leave the registers as they
+// read: the master's request for the cascade input comes only with the
+// acknowledge.
+TEST(Pic, ARequestHeldOffChangesNoRegister) {
     pc98::Pic pic;
     pic.reset();
     pic.write(0x0A, 0xDF); // IRQ 13 open at the slave
     pic.raise(13);
+    ASSERT_EQ(pic.take_request(), 0x15); // in service at both controllers
+    pic.raise(13);
     const std::uint8_t master_request = pic.read(0x00);
-    EXPECT_TRUE(pic.has_request());
+    EXPECT_EQ(pic.take_request(), -1);
     EXPECT_EQ(pic.read(0x00), master_request);
     EXPECT_EQ(pic.master().state().request & 0x80, 0);
-    EXPECT_EQ(pic.acknowledge(), 0x15);
+    pic.write(0x08, 0x20); // end of interrupt at the slave, then the master
+    pic.write(0x00, 0x20);
+    EXPECT_EQ(pic.take_request(), 0x15);
 }
 
-TEST(Pic, InServiceRegisterReadsBackAfterOcw3) {
-    pc98::Machine machine;
-    pc98::Attach attach(machine);
-    pc98::disable();
-    machine.pic().raise(13);
-    pc98::outportb(0x0A, 0xDF);
-    EXPECT_EQ(machine.pic().acknowledge(), 0x15);
+TEST_F(Irq13, LeavesItsInServiceBitsToReadBackAfterOcw3) {
+    hook_int15(forgetful_service); // IRQ 13 stays in service at both controllers
+    unmask_irq13();
+    machine.spend(10 * pc98::NS_PER_MS);
+    ASSERT_EQ(hits, 1);
     pc98::outportb(0x08, 0x0B);
     EXPECT_EQ(pc98::inportb(0x08), 0x20);
     pc98::outportb(0x00, 0x0B);

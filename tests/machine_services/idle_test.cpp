@@ -112,6 +112,7 @@ TEST(IdleSkipping, ALoopThatDoesMoreThanPollRunsTurnByTurn) {
     const Case cases[] = {
         // The GDC status shows the vertical retrace, which changes with time.
         {"reads a port", [](Loop& loop) { loop.seen.push_back(pc98::inportb(0xA0) & 0x20); }},
+        {"writes a port", [](Loop&) { pc98::io_wait(); }},
         {"counts its turns in memory",
          [](Loop& loop) {
              pc98::pokew(pc98::data_segment(), 0, static_cast<std::uint16_t>(loop.turns));
