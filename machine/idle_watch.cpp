@@ -60,8 +60,11 @@ Time IdleWatch::turn_length() const {
     return 0;
 }
 
-// Only the latest end moves: a turn is measured between two ends, which
-// would all move alike.
+// Only the latest end moves, so that the next poll is seen to follow it.
+// The ends before it keep their old times: a turn measured across the skip
+// would come out too long, which can only let fewer turns pass, and none
+// is measured so, as the turns skipped end just before the next event and
+// that event, which falls in the next turn, forgets them all.
 void IdleWatch::shift(Time by) {
     last_end_ += by;
 }
