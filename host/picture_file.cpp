@@ -1,6 +1,7 @@
 #include "host/picture_file.h"
 
 #include "host/error.h"
+#include "host/jpeg_io.h"
 #include "host/png_io.h"
 #include "host/sdl_library.h"
 
@@ -627,6 +628,12 @@ Image decode_picture_file(const Bytes& file, const std::string& name, long max_p
     // loads SDL2, whose libraries cost more than the whole run.
     if (*kind == Kind::PNG) {
         return decode_png(file, name, max_pixels);
+    }
+    // JPEG, the commonest photo, the same way to libjpeg.
+    if (*kind == Kind::JPEG) {
+        if (std::optional<Image> image = decode_jpeg(file, name)) {
+            return std::move(*image);
+        }
     }
     if (*kind == Kind::PCX && !pcx_lines_sound(file)) {
         throw InputError(name, 0,

@@ -125,13 +125,16 @@ struct Moments {
             squares[c] -= point.count * v * v;
         }
     }
-    // How far the points stray from their mean.
+    // How far the points stray from their mean, with one division: it is
+    // asked at every place a box may be cut.
     std::uint64_t error() const {
-        std::uint64_t e = 0;
+        std::uint64_t all_squares = 0;
+        std::uint64_t squared_sums = 0;
         for (std::size_t c = 0; c < 3; ++c) {
-            e += squares[c] - sum[c] * sum[c] / count;
+            all_squares += squares[c];
+            squared_sums += sum[c] * sum[c];
         }
-        return e;
+        return all_squares - squared_sums / count;
     }
 };
 

@@ -9,7 +9,7 @@
 namespace host {
 
 void* open_shared_library(const char* name) {
-    void* handle = ::dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+    void* handle = ::dlopen(name, RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         throw HostError(std::string("cannot load ") + name + ": " + ::dlerror());
     }

@@ -594,7 +594,7 @@ Bytes webp_lossless(const Rgb& picture) {
     return file;
 }
 
-Bytes jpeg_of(const Rgb& picture) {
+Bytes jpeg_of(const Rgb& picture, int quality = 100) {
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 24, SDL_PIXELFORMAT_RGB24);
     for (int y = 0; y < picture.height; ++y) {
@@ -604,7 +604,7 @@ Bytes jpeg_of(const Rgb& picture) {
     }
     Bytes file(1 << 16);
     SDL_RWops* out = SDL_RWFromMem(file.data(), static_cast<int>(file.size()));
-    IMG_SaveJPG_RW(surface, out, 0, 100);
+    IMG_SaveJPG_RW(surface, out, 0, quality);
     file.resize(static_cast<std::size_t>(SDL_RWtell(out)));
     SDL_RWclose(out);
     SDL_FreeSurface(surface);
@@ -638,6 +638,33 @@ TEST(PictureFile, AJpegKeepsItsColoursNearly) {
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         EXPECT_NEAR(image.pixels[i], picture.pixels[i], 3) << i;
     }
+}
+
+// JPEG is read by libjpeg itself rather than through SDL2_image; a photo
+// must come out pixel for pixel as SDL2_image gives it, whose settings
+// (colour conversion, transform, upsampling) it takes.
+TEST(PictureFile, AJpegDecodesAsSdl2ImageDecodesIt) {
+    Rgb picture{37, 23, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            picture.pixels.insert(picture.pixels.end(), {static_cast<std::uint8_t>(x * 7),
+                                                         static_cast<std::uint8_t>(y * 11),
+                                                         static_cast<std::uint8_t>((x * y) % 256)});
+        }
+    }
+    const Bytes file = jpeg_of(picture, 60);
+    SDL_Surface* loaded =
+        IMG_LoadJPG_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())));
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    Bytes expected;
+    for (int y = 0; y < rgb->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch;
+        expected.insert(expected.end(), row, row + rgb->w * 3);
+    }
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(loaded);
+    EXPECT_EQ(decode(file).pixels, expected);
 }
 
 TEST(PictureFile, IndexedTgaAndPcxKeepTheirIndicesUpTo16Entries) {
