@@ -260,12 +260,17 @@ std::vector<Colour> palette_colours(const std::vector<Colour>& centres) {
 class Ditherer {
 public:
     Ditherer(int width, const std::vector<Colour>& palette)
-        : width_(width), nearest_(4096, NONE), above_(static_cast<std::size_t>(width) + 2),
-          below_(above_.size()) {
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            palette_[i] = palette[i];
+        : width_(width), above_(static_cast<std::size_t>(width) + 2), below_(above_.size()) {
+        for (std::size_t cell = 0; cell < nearest_.size(); ++cell) {
+            const Colour centre = {static_cast<int>(cell >> 8 << 4) + 8,
+                                   static_cast<int>((cell >> 4 & 15) << 4) + 8,
+                                   static_cast<int>((cell & 15) << 4) + 8};
+            const std::size_t index = nearest(palette, centre);
+            nearest_[cell] = {static_cast<std::uint8_t>(index),
+                              {static_cast<std::uint8_t>(palette[index][0]),
+                               static_cast<std::uint8_t>(palette[index][1]),
+                               static_cast<std::uint8_t>(palette[index][2])}};
         }
-        colours_ = palette.size();
     }
 
     void row(const std::uint8_t* rgb, std::uint8_t* out, bool leftward) {
@@ -278,7 +283,13 @@ public:
     }
 
 private:
-    static constexpr std::uint8_t NONE = 0xFF;
+    // The colour nearest the centre of each 4-bit cell of the colour cube,
+    // found for all 4,096 at the start: a pixel's colour is looked up by the
+    // cell its value falls in.
+    struct Nearest {
+        std::uint8_t index;
+        std::array<std::uint8_t, 3> colour;
+    };
 
     // Errors in units of 1/16, at most 16 x 255 either way.
     using Errors = std::array<std::int16_t, 3>;
@@ -311,10 +322,10 @@ private:
                 wanted[c] = CLAMPED[static_cast<std::size_t>(rgb[3 * x + static_cast<int>(c)] +
                                                              ((error + 8) >> 4) + CLAMPED_BELOW)];
             }
-            const std::uint8_t index = nearest_index(wanted);
-            out[x] = index;
+            const Nearest& nearest = nearest_[cell_of(wanted)];
+            out[x] = nearest.index;
             for (std::size_t c = 0; c < 3; ++c) {
-                const int error = wanted[c] - palette_[index][c];
+                const int error = wanted[c] - nearest.colour[c];
                 below[x - STEP][c] = static_cast<std::int16_t>(behind[c] + 3 * error);
                 behind[c] = under[c] + 5 * error;
                 under[c] = error;
@@ -328,23 +339,12 @@ private:
         }
     }
 
-    // The nearest colour is looked up by the value's 4-bit cell, found on
-    // a cell's first use.
-    std::uint8_t nearest_index(const std::array<std::uint8_t, 3>& rgb) {
-        std::uint8_t& index = nearest_[static_cast<std::size_t>((rgb[0] >> 4) << 8 |
-                                                                (rgb[1] >> 4) << 4 | rgb[2] >> 4)];
-        if (index == NONE) [[unlikely]] {
-            const Colour centre = {(rgb[0] & 0xF0) + 8, (rgb[1] & 0xF0) + 8, (rgb[2] & 0xF0) + 8};
-            index = static_cast<std::uint8_t>(
-                nearest(std::span<const Colour>(palette_.data(), colours_), centre));
-        }
-        return index;
+    static std::size_t cell_of(const std::array<std::uint8_t, 3>& rgb) {
+        return static_cast<std::size_t>((rgb[0] >> 4) << 8 | (rgb[1] >> 4) << 4 | rgb[2] >> 4);
     }
 
     int width_;
-    std::array<Colour, 16> palette_{};
-    std::size_t colours_ = 0;
-    std::vector<std::uint8_t> nearest_;
+    std::array<Nearest, 4096> nearest_;
     std::vector<Errors> above_;
     std::vector<Errors> below_;
 };
