@@ -91,8 +91,8 @@ run_convert() {
 }
 
 # Both once untimed, so that neither pays for a cold file cache.
-run_mojistamp > /dev/null
-run_convert > /dev/null
+run_mojistamp > /dev/null 2>&1
+run_convert > /dev/null 2>&1
 
 mojistamp_total=0
 convert_total=0

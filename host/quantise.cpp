@@ -22,12 +22,15 @@ int distance(const Colour& a, const Colour& b) {
 
 // The picture's colours at 5 bits a component, each with how many pixels
 // have it and their mean: a photo of 256,000 pixels has some thousands.
+// Every other pixel of every other row is counted, which is plenty to
+// choose 16 colours by and a quarter of the work.
 struct Point {
     Colour mean;
     std::uint32_t count;
 };
 
 constexpr int BIN_BITS = 5;
+constexpr int SAMPLE_STEP = 2;
 constexpr int BINS = 1 << (3 * BIN_BITS);
 
 int bin_of(const std::uint8_t* rgb) {
@@ -35,18 +38,23 @@ int bin_of(const std::uint8_t* rgb) {
     return (rgb[0] >> SHIFT) << (2 * BIN_BITS) | (rgb[1] >> SHIFT) << BIN_BITS | rgb[2] >> SHIFT;
 }
 
-std::vector<Point> histogram(const std::vector<std::uint8_t>& rgb) {
+std::vector<Point> histogram(int width, int height, const std::vector<std::uint8_t>& rgb) {
     struct Sum {
         std::array<std::uint32_t, 3> total;
         std::uint32_t count;
     };
     std::vector<Sum> sums(BINS);
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-        Sum& sum = sums[static_cast<std::size_t>(bin_of(&rgb[i]))];
-        for (std::size_t c = 0; c < 3; ++c) {
-            sum.total[c] += rgb[i + c];
+    for (int y = 0; y < height; y += SAMPLE_STEP) {
+        for (int x = 0; x < width; x += SAMPLE_STEP) {
+            const std::size_t i =
+                3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x));
+            Sum& sum = sums[static_cast<std::size_t>(bin_of(&rgb[i]))];
+            for (std::size_t c = 0; c < 3; ++c) {
+                sum.total[c] += rgb[i + c];
+            }
+            ++sum.count;
         }
-        ++sum.count;
     }
     std::vector<Point> points;
     for (const Sum& sum : sums) {
@@ -352,7 +360,7 @@ private:
 } // namespace
 
 Quantised quantise_16(int width, int height, const std::vector<std::uint8_t>& rgb) {
-    std::vector<Point> points = histogram(rgb);
+    std::vector<Point> points = histogram(width, height, rgb);
     std::vector<Colour> centres;
     for (const Box& box : cut_into_boxes(points, 16)) {
         centres.push_back(mean_of(points, box.begin, box.end));
