@@ -77,12 +77,8 @@ void place_nearest(const Image& image, const Fit& fit, Picture& picture, Pixel i
     }
 }
 
-// The mean of the source pixels each screen pixel covers, as RGB. A
-// picture already the screen's size is its own mean.
+// The mean of the source pixels each screen pixel covers, as RGB.
 std::vector<std::uint8_t> scale_by_area(const Image& image, const Fit& fit) {
-    if (image.width == fit.width && image.height == fit.height) {
-        return image.pixels;
-    }
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fit.width) * fit.height * 3);
     std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(fit.width));
     for (int x = 0; x < fit.width; ++x) {
@@ -208,7 +204,11 @@ Picture from_few_colours(const Image& image, const Fit& fit, const std::vector<i
 }
 
 Picture from_many_colours(const Image& image, const Fit& fit) {
-    const Quantised quantised = quantise_16(fit.width, fit.height, scale_by_area(image, fit));
+    // A picture already the screen's size is quantised as it stands.
+    const bool fits = image.width == fit.width && image.height == fit.height;
+    const std::vector<std::uint8_t> scaled =
+        fits ? std::vector<std::uint8_t>() : scale_by_area(image, fit);
+    const Quantised quantised = quantise_16(fit.width, fit.height, fits ? image.pixels : scaled);
     Picture picture;
     for (std::size_t i = 0; i < quantised.palette.size(); ++i) {
         picture.palette[i] = to_grb4(quantised.palette[i]);

@@ -167,10 +167,12 @@ Bytes unpack_indices(const PngRead& read) {
     return indices;
 }
 
-Bytes to_rgb(const PngRead& read) {
+// RGB rows are the pixels as they stand, taken rather than copied.
+Bytes to_rgb(PngRead& read) {
     const std::size_t pixels = static_cast<std::size_t>(read.width) * read.height;
     if (read.channels == 3) {
-        return Bytes(read.raw.begin(), read.raw.begin() + static_cast<long>(pixels * 3));
+        read.raw.resize(pixels * 3);
+        return std::move(read.raw);
     }
     Bytes rgb(pixels * 3);
     for (std::size_t i = 0; i < pixels; ++i) {
