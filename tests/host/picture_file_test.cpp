@@ -653,8 +653,9 @@ TEST(PictureFile, AJpegDecodesAsSdl2ImageDecodesIt) {
         }
     }
     const Bytes file = jpeg_of(picture, 60);
-    SDL_Surface* loaded =
-        IMG_LoadJPG_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())));
+    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    SDL_Surface* loaded = IMG_LoadJPG_RW(source);
+    SDL_RWclose(source);
     ASSERT_NE(loaded, nullptr);
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
     Bytes expected;
