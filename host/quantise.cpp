@@ -22,20 +22,31 @@ int distance(const Colour& a, const Colour& b) {
 
 // The picture's colours at 5 bits a component, each with how many pixels
 // have it and their mean: a photo of 256,000 pixels has some thousands.
-// Every other pixel of every other row is counted, which is plenty to
-// choose 16 colours by and a quarter of the work.
+// One pixel of each 2 x 2 block is counted, which is plenty to choose 16
+// colours by and a quarter of the work. Which one is a hash of the
+// block's place: a fixed one would see only one colour of a checkerboard
+// or of alternate lines.
 struct Point {
     Colour mean;
     std::uint32_t count;
 };
 
 constexpr int BIN_BITS = 5;
-constexpr int SAMPLE_STEP = 2;
 constexpr int BINS = 1 << (3 * BIN_BITS);
 
 int bin_of(const std::uint8_t* rgb) {
     constexpr int SHIFT = 8 - BIN_BITS;
     return (rgb[0] >> SHIFT) << (2 * BIN_BITS) | (rgb[1] >> SHIFT) << BIN_BITS | rgb[2] >> SHIFT;
+}
+
+// 0 to 3, the pixel of the 2 x 2 block at (x, y) that is counted: the
+// upper left, upper right, lower left or lower right.
+unsigned block_pick(int x, int y) {
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return h >> 30;
 }
 
 std::vector<Point> histogram(int width, int height, const std::vector<std::uint8_t>& rgb) {
@@ -44,11 +55,14 @@ std::vector<Point> histogram(int width, int height, const std::vector<std::uint8
         std::uint32_t count;
     };
     std::vector<Sum> sums(BINS);
-    for (int y = 0; y < height; y += SAMPLE_STEP) {
-        for (int x = 0; x < width; x += SAMPLE_STEP) {
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+            const unsigned pick = block_pick(x, y);
+            const int sx = std::min(x + static_cast<int>(pick & 1), width - 1);
+            const int sy = std::min(y + static_cast<int>(pick >> 1), height - 1);
             const std::size_t i =
-                3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(x));
+                3 * (static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(sx));
             Sum& sum = sums[static_cast<std::size_t>(bin_of(&rgb[i]))];
             for (std::size_t c = 0; c < 3; ++c) {
                 sum.total[c] += rgb[i + c];

@@ -217,6 +217,48 @@ TEST(Picture, ASmallPatchOfAFarColourKeepsItsColour) {
     EXPECT_GT(blue, 16 * 16 * 3 / 4);
 }
 
+// The colours are chosen from a sample of the pixels; a sample that fell
+// in step with a pattern of alternate pixels or lines would see one of its
+// colours only and lose the others.
+TEST(Picture, AFinePatternKeepsTheColoursOfBothItsHalves) {
+    struct Case {
+        const char* what;
+        bool (*first_half)(int x, int y);
+    };
+    const Case cases[] = {
+        {"a checkerboard", [](int x, int y) { return (x + y) % 2 == 0; }},
+        {"alternate lines", [](int, int y) { return y % 2 == 0; }},
+        {"alternate columns", [](int x, int) { return x % 2 == 0; }},
+    };
+    for (const Case& c : cases) {
+        // Reds of many shades in one half, blues of many shades in the other.
+        std::vector<std::uint8_t> rgb;
+        long red = 0;
+        long blue = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool first = c.first_half(x, y);
+                const std::uint8_t pixel[3] = {
+                    static_cast<std::uint8_t>(first ? 150 + x % 100 : 30),
+                    static_cast<std::uint8_t>(first ? y % 80 : x % 80),
+                    static_cast<std::uint8_t>(first ? 30 : 150 + y % 100)};
+                rgb.insert(rgb.end(), pixel, pixel + 3);
+                red += pixel[0];
+                blue += pixel[2];
+            }
+        }
+        const host::Picture picture = decode(fixtures::rgb_png(640, 400, rgb));
+        long red_shown = 0;
+        long blue_shown = 0;
+        for (std::uint8_t index : picture.indices) {
+            red_shown += picture.palette[index].red * 17;
+            blue_shown += picture.palette[index].blue * 17;
+        }
+        EXPECT_NEAR(red_shown / 256000.0, red / 256000.0, 12) << c.what;
+        EXPECT_NEAR(blue_shown / 256000.0, blue / 256000.0, 12) << c.what;
+    }
+}
+
 TEST(Picture, AnotherSizeIsScaledToFitCentredWithColour0Around) {
     struct Case {
         int width;
