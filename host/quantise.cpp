@@ -92,21 +92,33 @@ struct Box {
     std::size_t axis; // the component they spread along most
 };
 
-Colour mean_of(const std::vector<Point>& points, std::size_t begin, std::size_t end) {
+// Points added up, each as many times as it has pixels, for their mean.
+struct PointSum {
     std::array<std::uint64_t, 3> total{};
     std::uint64_t count = 0;
-    for (std::size_t i = begin; i < end; ++i) {
+
+    void add(const Point& point) {
         for (std::size_t c = 0; c < 3; ++c) {
-            total[c] +=
-                std::uint64_t{points[i].count} * static_cast<std::uint64_t>(points[i].mean[c]);
+            total[c] += std::uint64_t{point.count} * static_cast<std::uint64_t>(point.mean[c]);
         }
-        count += points[i].count;
+        count += point.count;
     }
-    Colour mean;
-    for (std::size_t c = 0; c < 3; ++c) {
-        mean[c] = static_cast<int>((total[c] + count / 2) / count);
+    // Rounded; there must be a point.
+    Colour mean() const {
+        Colour mean;
+        for (std::size_t c = 0; c < 3; ++c) {
+            mean[c] = static_cast<int>((total[c] + count / 2) / count);
+        }
+        return mean;
     }
-    return mean;
+};
+
+Colour mean_of(const std::vector<Point>& points, std::size_t begin, std::size_t end) {
+    PointSum sum;
+    for (std::size_t i = begin; i < end; ++i) {
+        sum.add(points[i]);
+    }
+    return sum.mean();
 }
 
 Box make_box(const std::vector<Point>& points, std::size_t begin, std::size_t end) {
@@ -242,17 +254,13 @@ constexpr int REFINING_ROUNDS = 3;
 
 void refine(const std::vector<Point>& points, std::vector<Colour>& centres) {
     for (int round = 0; round < REFINING_ROUNDS; ++round) {
-        std::vector<std::array<std::uint64_t, 4>> sums(centres.size());
+        std::vector<PointSum> sums(centres.size());
         for (const Point& point : points) {
-            std::array<std::uint64_t, 4>& sum = sums[nearest(centres, point.mean)];
-            for (std::size_t c = 0; c < 3; ++c) {
-                sum[c] += std::uint64_t{point.count} * static_cast<std::uint64_t>(point.mean[c]);
-            }
-            sum[3] += point.count;
+            sums[nearest(centres, point.mean)].add(point);
         }
         for (std::size_t i = 0; i < centres.size(); ++i) {
-            for (std::size_t c = 0; c < 3 && sums[i][3] != 0; ++c) {
-                centres[i][c] = static_cast<int>((sums[i][c] + sums[i][3] / 2) / sums[i][3]);
+            if (sums[i].count != 0) {
+                centres[i] = sums[i].mean();
             }
         }
     }
