@@ -1,5 +1,6 @@
 #include "host/script/stamp_session.h"
 
+#include "host/base/encoding.h"
 #include "machine/keyboard_layout.h"
 
 namespace host {
@@ -85,7 +86,9 @@ public:
         command.x = x;
         command.y = y;
     }
-    void type(std::vector<TypedCharacter> text) { add(CommandKind::TYPE).text = std::move(text); }
+    void bytes(std::vector<std::uint8_t> codes) {
+        add(CommandKind::BYTES).codes = std::move(codes);
+    }
     void key(std::uint8_t scan) {
         Command& command = add(CommandKind::KEY);
         command.scan = scan;
@@ -102,6 +105,22 @@ private:
         return command;
     }
 };
+
+// A text as a front-end processor commits it: all its Shift-JIS bytes
+// into the key buffer as it has room, ASCII included. The program reads
+// the same characters as from keys, without the 80 ms a key stroke takes
+// in machine time, every tick of which the machine must run.
+std::vector<std::uint8_t> committed_bytes(const std::string& text) {
+    // Refuses, naming the option, what could be neither typed nor entered.
+    typed_characters(text, "--stamp", 0);
+    std::vector<std::uint8_t> codes;
+    const auto characters = utf8_characters(text);
+    for (std::string_view character : *characters) {
+        const std::string code = *shift_jis_of(character);
+        codes.insert(codes.end(), code.begin(), code.end());
+    }
+    return codes;
+}
 
 void choose_colour(SessionWriter& session, int colour, int first) {
     if (colour != first) {
@@ -146,7 +165,7 @@ Script stamp_session(const std::vector<StampRequest>& stamps, const StampChoice&
     session.script.name = STAMP_SESSION_NAME;
     choose_style(session, choice);
     for (const StampRequest& stamp : stamps) {
-        session.type(typed_characters(stamp.text, "--stamp", 0));
+        session.bytes(committed_bytes(stamp.text));
         session.move(stamp.x, stamp.y);
         session.key(pc98::SCAN_RETURN);
         session.wait(AFTER_STAMP_MS);

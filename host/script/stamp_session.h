@@ -1,6 +1,6 @@
 // The session a person would go through to stamp texts with one style:
 // the clicks on the option panel that choose the style, then for each text
-// the keys typed, the pointer moved and Return, and the empty line that
+// the text entered, the pointer moved and Return, and the empty line that
 // ends the run. `mojistamp --stamp` runs it headless as a script, so its
 // picture is the one a person clicking and typing would leave.
 #pragma once

@@ -76,33 +76,27 @@ TEST(StampSession, ClicksTheButtonsOfTheStyleAndOkInEachDialog) {
     }
 }
 
-TEST(StampSession, EachStampIsTypedPointedAndReturnedThenAnEmptyLineEnds) {
+TEST(StampSession, EachStampIsEnteredPointedAndReturnedThenAnEmptyLineEnds) {
     const host::Script script =
         host::stamp_session({{10, 20, "Ab"}, {639, 399, "ｶ漢"}}, host::StampChoice{});
     std::vector<const host::Command*> after_style;
     for (const host::Command& command : script.commands) {
-        if (command.kind == CommandKind::TYPE || !after_style.empty()) {
+        if (command.kind == CommandKind::BYTES || !after_style.empty()) {
             if (command.kind != CommandKind::WAIT) {
                 after_style.push_back(&command);
             }
         }
     }
     ASSERT_EQ(after_style.size(), 7u);
-    const host::Command& first = *after_style[0];
-    ASSERT_EQ(first.text.size(), 2u);
-    EXPECT_EQ(first.text[0].key->scan, 0x1D); // A with SHIFT
-    EXPECT_TRUE(first.text[0].key->shift);
-    EXPECT_EQ(first.text[1].key->scan, 0x2D); // b
+    // ASCII as its own codes, as a front-end processor commits it.
+    EXPECT_EQ(after_style[0]->codes, (std::vector<std::uint8_t>{'A', 'b'}));
     EXPECT_EQ(after_style[1]->kind, CommandKind::MOVE);
     EXPECT_EQ(after_style[1]->x, 10);
     EXPECT_EQ(after_style[1]->y, 20);
     EXPECT_EQ(after_style[2]->kind, CommandKind::KEY);
     EXPECT_EQ(after_style[2]->scan, 0x1C);
 
-    const host::Command& second = *after_style[3];
-    ASSERT_EQ(second.text.size(), 2u);
-    EXPECT_EQ(second.text[0].codes, (std::vector<std::uint8_t>{0xB6}));
-    EXPECT_EQ(second.text[1].codes, (std::vector<std::uint8_t>{0x8A, 0xBF}));
+    EXPECT_EQ(after_style[3]->codes, (std::vector<std::uint8_t>{0xB6, 0x8A, 0xBF}));
     EXPECT_EQ(after_style[4]->x, 639);
     EXPECT_EQ(after_style[4]->y, 399);
     EXPECT_EQ(after_style[5]->scan, 0x1C);
@@ -123,7 +117,7 @@ TEST(StampSession, TypingWaitsForTheKeyboardResetAfterTheLastOk) {
                 waited = 0;
             } else if (command.kind == CommandKind::WAIT) {
                 waited += command.ms;
-            } else if (command.kind == CommandKind::TYPE) {
+            } else if (command.kind == CommandKind::BYTES) {
                 break;
             }
         }
