@@ -386,8 +386,9 @@ int run_session(const Options& options, const Program& program, std::ostream& ou
     }
     check_outputs(options, script);
     pc98::MachineConfig config;
-    config.font_rom =
-        options.font_rom.empty() ? builtin_font_rom() : load_font_rom(options.font_rom);
+    config.font_rom = options.font_rom.empty()
+                          ? builtin_font_rom_in_place()
+                          : pc98::FontRomImage(load_font_rom(options.font_rom));
     config.mouse_present = !options.no_mouse;
     config.idle_skipping = idle_skipping_wanted();
     const Picture picture =

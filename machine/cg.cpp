@@ -44,7 +44,8 @@ const std::uint8_t* CharacterGenerator::glyph(std::uint8_t first, std::uint8_t s
         }
         offset = font_rom_kanji_offset(j1, j2) + (left ? 0 : 16);
     }
-    return offset + 16 <= rom_.size() ? rom_.data() + offset : nullptr;
+    const std::span<const std::uint8_t> rom = rom_.bytes();
+    return offset + 16 <= rom.size() ? rom.data() + offset : nullptr;
 }
 
 } // namespace pc98

@@ -19,7 +19,7 @@ public:
     };
 
     // An image of FONT_ROM_SIZE bytes, or empty for a blank ROM.
-    void load(FontRom image) { rom_ = std::move(image); }
+    void load(FontRomImage image) { rom_ = std::move(image); }
     void reset() { state_ = State{}; }
     std::uint8_t read(std::uint16_t port) const;
     void write(std::uint16_t port, std::uint8_t value);
@@ -32,10 +32,9 @@ public:
     // blank.
     const std::uint8_t* glyph(std::uint8_t first, std::uint8_t second, bool left) const;
     const State& state() const { return state_; }
-    const FontRom& rom() const { return rom_; }
 
 private:
-    FontRom rom_;
+    FontRomImage rom_;
     State state_;
 };
 

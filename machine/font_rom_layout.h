@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace pc98 {
@@ -28,5 +30,28 @@ constexpr std::size_t font_rom_kanji_offset(int j1, int j2) {
 }
 
 using FontRom = std::vector<std::uint8_t>;
+
+// The image a machine's character generator reads: one the host made or
+// read, which the machine then holds, or one that lasts as long as the
+// process (the image built into the command), read where it lies. Reading
+// in place spares every machine built a copy of 288 KB into fresh pages.
+class FontRomImage {
+public:
+    FontRomImage() = default;
+    // Implicit, so that a host hands over an image of its own by assigning it.
+    FontRomImage(FontRom image)
+        : held_(std::make_shared<const FontRom>(std::move(image))), bytes_(*held_) {}
+    static FontRomImage in_place(std::span<const std::uint8_t> lasting) {
+        FontRomImage image;
+        image.bytes_ = lasting;
+        return image;
+    }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+private:
+    // Shared, so that a copy of the image reads the same bytes.
+    std::shared_ptr<const FontRom> held_;
+    std::span<const std::uint8_t> bytes_;
+};
 
 } // namespace pc98

@@ -8,7 +8,7 @@
 namespace pc98 {
 
 struct MachineConfig {
-    FontRom font_rom;          // FONT_ROM_SIZE bytes, or empty for a blank ROM
+    FontRomImage font_rom;     // FONT_ROM_SIZE bytes, or empty for a blank ROM
     bool mouse_present = true; // the bus-mouse interface is fitted
     // Let the turns of a wait loop that end before the next event pass at
     // once (see idle_watch.h). Every output is the same either way; a host

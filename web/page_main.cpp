@@ -48,7 +48,7 @@ constexpr const char* LEFT_BY_LAST_RUN = "\n";
 
 pc98::MachineConfig page_machine() {
     pc98::MachineConfig config;
-    config.font_rom = host::builtin_font_rom();
+    config.font_rom = host::builtin_font_rom_in_place();
     return config;
 }
 

@@ -8,6 +8,10 @@ extern "C" const std::uint8_t mojistamp_font_rom[];
 
 namespace host {
 
+pc98::FontRomImage builtin_font_rom_in_place() {
+    return pc98::FontRomImage::in_place({mojistamp_font_rom, pc98::FONT_ROM_SIZE});
+}
+
 pc98::FontRom builtin_font_rom() {
     return pc98::FontRom(mojistamp_font_rom, mojistamp_font_rom + pc98::FONT_ROM_SIZE);
 }

@@ -9,7 +9,9 @@
 
 namespace host {
 
-// The image built into the command.
+// The image built into the command, for a machine to read where it lies.
+pc98::FontRomImage builtin_font_rom_in_place();
+// A copy of it, to read or change.
 pc98::FontRom builtin_font_rom();
 
 // A user's image; InputError naming the file unless it is FONT_ROM_SIZE
