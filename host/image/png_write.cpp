@@ -69,15 +69,18 @@ void put_image_data(Bytes& out, const Bytes& rows) {
     if (!compressor) {
         throw HostError("cannot encode a PNG: out of memory");
     }
-    const std::size_t start = begin_chunk(out, "IDAT");
+    // The stream goes to a buffer of its bound left unfilled, so that only
+    // the pages it is written to are ever touched: a flat picture's stream
+    // is a tenth of its bound.
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
-    out.resize(out.size() + bound);
-    const std::size_t size = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
-                                                      out.data() + start + 8, bound);
+    const std::unique_ptr<std::uint8_t[]> stream(new std::uint8_t[bound]);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), stream.get(), bound);
     if (size == 0) {
         throw HostError("cannot encode a PNG: the image data did not fit its bound");
     }
-    out.resize(start + 8 + size);
+    const std::size_t start = begin_chunk(out, "IDAT");
+    out.insert(out.end(), stream.get(), stream.get() + size);
     end_chunk(out, start);
 }
 

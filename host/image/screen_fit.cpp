@@ -243,12 +243,16 @@ void ScreenFit::keep_samples(int y, const std::uint8_t* pixels) {
     }
 }
 
-Picture ScreenFit::from_samples() const {
-    Picture picture;
+// An indexed picture that fills the screen is its samples as they stand:
+// they become the picture's, rather than be copied into a screen of fresh
+// pages.
+Picture ScreenFit::from_samples() {
+    const bool whole_screen = fit_.width == SCREEN_WIDTH && fit_.height == SCREEN_HEIGHT;
+    Picture picture = whole_screen ? Picture{.indices = std::move(samples_)} : Picture{};
     for (std::size_t i = 0; i < layout_.palette.size(); ++i) {
         picture.palette[i] = to_grb4(layout_.palette[i]);
     }
-    for (int y = 0; y < fit_.height; ++y) {
+    for (int y = 0; y < fit_.height && !whole_screen; ++y) {
         std::copy_n(
             &samples_[static_cast<std::size_t>(y) * fit_.width], fit_.width,
             &picture.indices[static_cast<std::size_t>(fit_.top + y) * SCREEN_WIDTH + fit_.left]);
@@ -325,7 +329,7 @@ Picture ScreenFit::from_means() const {
     return picture;
 }
 
-Picture ScreenFit::finish(const std::string& name, std::ostream& notes) const {
+Picture ScreenFit::finish(const std::string& name, std::ostream& notes) {
     if (layout_.orientation != UPRIGHT) {
         notes << "mojistamp: " << name << ": " << turning_words(layout_.orientation) << ", as its "
               << layout_.orientation_tag << " orientation says\n";

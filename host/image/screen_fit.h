@@ -33,9 +33,10 @@ public:
     void begin(const PictureLayout& layout) override;
     void row(int y, const std::uint8_t* pixels) override;
 
-    // The screen picture, once every row has come. The turning, fitting
-    // and quantising are noted on `notes`, one line each, naming `name`.
-    Picture finish(const std::string& name, std::ostream& notes) const;
+    // The screen picture, once every row has come; the fit is used up. The
+    // turning, fitting and quantising are noted on `notes`, one line each,
+    // naming `name`.
+    Picture finish(const std::string& name, std::ostream& notes);
 
     // The screen pixels of one axis of the fitted picture, each with the
     // stored pixels along the stored axis that feeds it: those it covers,
@@ -55,7 +56,7 @@ private:
     void count_colours(const std::uint8_t* pixels);
     void add_to_means(int y, const std::uint8_t* pixels);
     void keep_samples(int y, const std::uint8_t* pixels);
-    Picture from_samples() const;
+    Picture from_samples();
     Picture from_few_colours() const;
     std::vector<std::uint8_t> means() const;
     Picture from_means() const;
