@@ -81,6 +81,22 @@ template <typename Index> void place_on_screen(Picture& picture, const Fit& fit,
     }
 }
 
+// The fitted picture's indices, `width` a row, at their place on the
+// screen. Those of a picture that fills the screen become the screen's,
+// rather than be copied into a screen of fresh pages.
+Picture on_screen(std::vector<std::uint8_t> fitted, const Fit& fit) {
+    if (fit.width == SCREEN_WIDTH && fit.height == SCREEN_HEIGHT) {
+        return Picture{.indices = std::move(fitted)};
+    }
+    Picture picture;
+    for (int y = 0; y < fit.height; ++y) {
+        std::copy_n(
+            &fitted[static_cast<std::size_t>(y) * fit.width], fit.width,
+            &picture.indices[static_cast<std::size_t>(fit.top + y) * SCREEN_WIDTH + fit.left]);
+    }
+    return picture;
+}
+
 // The stored pixel under the centre of each span along a row, to the
 // fitted pixel `step` apart that it stands for.
 template <std::size_t Bytes>
@@ -243,19 +259,10 @@ void ScreenFit::keep_samples(int y, const std::uint8_t* pixels) {
     }
 }
 
-// An indexed picture that fills the screen is its samples as they stand:
-// they become the picture's, rather than be copied into a screen of fresh
-// pages.
 Picture ScreenFit::from_samples() {
-    const bool whole_screen = fit_.width == SCREEN_WIDTH && fit_.height == SCREEN_HEIGHT;
-    Picture picture = whole_screen ? Picture{.indices = std::move(samples_)} : Picture{};
+    Picture picture = on_screen(std::move(samples_), fit_);
     for (std::size_t i = 0; i < layout_.palette.size(); ++i) {
         picture.palette[i] = to_grb4(layout_.palette[i]);
-    }
-    for (int y = 0; y < fit_.height && !whole_screen; ++y) {
-        std::copy_n(
-            &samples_[static_cast<std::size_t>(y) * fit_.width], fit_.width,
-            &picture.indices[static_cast<std::size_t>(fit_.top + y) * SCREEN_WIDTH + fit_.left]);
     }
     return picture;
 }
@@ -289,10 +296,11 @@ Picture ScreenFit::from_few_colours() const {
     return picture;
 }
 
-// The mean of the stored pixels each screen pixel covers.
-std::vector<std::uint8_t> ScreenFit::means() const {
+// The mean of the stored pixels each screen pixel covers. Samples that
+// are the means already are handed on, not copied.
+std::vector<std::uint8_t> ScreenFit::means() {
     if (samples_are_means_) {
-        return samples_;
+        return std::move(samples_);
     }
     std::vector<int> columns(static_cast<std::size_t>(fit_.width));
     std::vector<int> rows(static_cast<std::size_t>(fit_.height));
@@ -318,13 +326,12 @@ std::vector<std::uint8_t> ScreenFit::means() const {
 }
 
 // The means quantised.
-Picture ScreenFit::from_means() const {
-    const Quantised quantised = quantise_16(fit_.width, fit_.height, means());
-    Picture picture;
+Picture ScreenFit::from_means() {
+    Quantised quantised = quantise_16(fit_.width, fit_.height, means());
+    Picture picture = on_screen(std::move(quantised.indices), fit_);
     for (std::size_t i = 0; i < quantised.palette.size(); ++i) {
         picture.palette[i] = to_grb4(quantised.palette[i]);
     }
-    place_on_screen(picture, fit_, [&](std::size_t i) { return quantised.indices[i]; });
     order_by_lightness(picture, quantised.count, fit_);
     return picture;
 }

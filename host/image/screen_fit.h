@@ -58,8 +58,8 @@ private:
     void keep_samples(int y, const std::uint8_t* pixels);
     Picture from_samples();
     Picture from_few_colours() const;
-    std::vector<std::uint8_t> means() const;
-    Picture from_means() const;
+    std::vector<std::uint8_t> means();
+    Picture from_means();
 
     PictureLayout layout_;
     Turning turning_{};
