@@ -71,20 +71,23 @@ public:
         command.ms = ms;
     }
     void click(Point at) {
-        Command& command = add(CommandKind::CLICK);
-        command.at_position = true;
-        command.x = at.x;
-        command.y = at.y;
+        point_at(at);
+        add(CommandKind::CLICK);
     }
     // A click the dialog acts on, and the time it takes to act.
     void choose(Point at) {
         click(at);
         wait(AFTER_CHOICE_MS);
     }
-    void move(int x, int y) {
-        Command& command = add(CommandKind::MOVE);
-        command.x = x;
-        command.y = y;
+    // The first move goes by the corner, so that the pointer stands at
+    // `at` wherever the program put it; from there on the session knows
+    // where the pointer is, as the program moves it only as the mouse
+    // does, and it moves straight on, in fewer readings of the mouse.
+    void point_at(Point at) {
+        Command& command = add(pointer_ ? CommandKind::MOTION : CommandKind::MOVE);
+        command.x = pointer_ ? at.x - pointer_->x : at.x;
+        command.y = pointer_ ? at.y - pointer_->y : at.y;
+        pointer_ = at;
     }
     void bytes(std::vector<std::uint8_t> codes) {
         add(CommandKind::BYTES).codes = std::move(codes);
@@ -98,6 +101,8 @@ public:
     Script script;
 
 private:
+    std::optional<Point> pointer_;
+
     Command& add(CommandKind kind) {
         Command& command = script.commands.emplace_back();
         command.kind = kind;
@@ -166,7 +171,7 @@ Script stamp_session(const std::vector<StampRequest>& stamps, const StampChoice&
     choose_style(session, choice);
     for (const StampRequest& stamp : stamps) {
         session.bytes(committed_bytes(stamp.text));
-        session.move(stamp.x, stamp.y);
+        session.point_at({stamp.x, stamp.y});
         session.key(pc98::SCAN_RETURN);
         session.wait(AFTER_STAMP_MS);
     }

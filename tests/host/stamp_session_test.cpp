@@ -16,22 +16,49 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-// The panel cell under a click, as the panel's wait reads it: 8 x 16
-// pixel cells from (256, 176).
-Cell cell_of(const host::Command& click) {
-    return {click.x / 8 - 32, click.y / 16 - 11};
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Where the pointer stands after `command`, from where it stood: a move
+// puts it at its point wherever it was, a motion moves it on.
+Point pointer_after(const host::Command& command, Point pointer) {
+    switch (command.kind) {
+    case CommandKind::MOVE: return {command.x, command.y};
+    case CommandKind::MOTION: return {pointer.x + command.x, pointer.y + command.y};
+    case CommandKind::CLICK: return command.at_position ? Point{command.x, command.y} : pointer;
+    default: return pointer;
+    }
 }
 
-// The clicks of the session, one list per dialog: a dialog ends at OK.
+// The panel cell under the pointer, as the panel's wait reads it: 8 x 16
+// pixel cells from (256, 176).
+Cell cell_at(Point pointer) {
+    return {pointer.x / 8 - 32, pointer.y / 16 - 11};
+}
+
+// The cells clicked in the session, one list per dialog: a dialog ends at
+// OK. The first move must go by the corner, as the session cannot know
+// where the program put the pointer.
 std::vector<std::vector<Cell>> dialogs_clicked(const host::Script& script) {
     std::vector<std::vector<Cell>> dialogs(1);
+    std::optional<Point> pointer;
     for (const host::Command& command : script.commands) {
+        if (!pointer && command.kind == CommandKind::MOTION) {
+            ADD_FAILURE() << "a motion before the pointer is known";
+        }
+        if (command.kind == CommandKind::MOVE || command.kind == CommandKind::MOTION ||
+            command.kind == CommandKind::CLICK) {
+            pointer = pointer_after(command, pointer.value_or(Point{}));
+        }
         if (command.kind != CommandKind::CLICK) {
             continue;
         }
-        EXPECT_TRUE(command.at_position);
-        dialogs.back().push_back(cell_of(command));
-        if (cell_of(command) == Cell{14, 0} || cell_of(command) == Cell{15, 0}) {
+        const Cell cell = cell_at(*pointer);
+        dialogs.back().push_back(cell);
+        if (cell == Cell{14, 0} || cell == Cell{15, 0}) {
             dialogs.emplace_back();
         }
     }
@@ -78,31 +105,32 @@ TEST(StampSession, ClicksTheButtonsOfTheStyleAndOkInEachDialog) {
 
 TEST(StampSession, EachStampIsEnteredPointedAndReturnedThenAnEmptyLineEnds) {
     const host::Script script =
-        host::stamp_session({{10, 20, "Ab"}, {639, 399, "ｶ漢"}}, host::StampChoice{});
+        host::stamp_session({{10, 20, "Ab"}, {639, 399, "ｶ漢"}, {0, 0, "c"}}, host::StampChoice{});
     std::vector<const host::Command*> after_style;
+    std::vector<Point> at_return;
+    Point pointer;
     for (const host::Command& command : script.commands) {
+        pointer = pointer_after(command, pointer);
         if (command.kind == CommandKind::BYTES || !after_style.empty()) {
+            if (command.kind == CommandKind::KEY) {
+                at_return.push_back(pointer);
+            }
             if (command.kind != CommandKind::WAIT) {
                 after_style.push_back(&command);
             }
         }
     }
-    ASSERT_EQ(after_style.size(), 7u);
+    ASSERT_EQ(after_style.size(), 10u);
     // ASCII as its own codes, as a front-end processor commits it.
     EXPECT_EQ(after_style[0]->codes, (std::vector<std::uint8_t>{'A', 'b'}));
-    EXPECT_EQ(after_style[1]->kind, CommandKind::MOVE);
-    EXPECT_EQ(after_style[1]->x, 10);
-    EXPECT_EQ(after_style[1]->y, 20);
     EXPECT_EQ(after_style[2]->kind, CommandKind::KEY);
     EXPECT_EQ(after_style[2]->scan, 0x1C);
-
     EXPECT_EQ(after_style[3]->codes, (std::vector<std::uint8_t>{0xB6, 0x8A, 0xBF}));
-    EXPECT_EQ(after_style[4]->x, 639);
-    EXPECT_EQ(after_style[4]->y, 399);
     EXPECT_EQ(after_style[5]->scan, 0x1C);
-    EXPECT_EQ(after_style[6]->kind, CommandKind::KEY) << "the empty line";
-    EXPECT_EQ(after_style[6]->scan, 0x1C);
-    EXPECT_EQ(&script.commands.back(), after_style[6]);
+    EXPECT_EQ(at_return, (std::vector<Point>{{10, 20}, {639, 399}, {0, 0}, {0, 0}}));
+    EXPECT_EQ(after_style[9]->kind, CommandKind::KEY) << "the empty line";
+    EXPECT_EQ(after_style[9]->scan, 0x1C);
+    EXPECT_EQ(&script.commands.back(), after_style[9]);
 }
 
 TEST(StampSession, TypingWaitsForTheKeyboardResetAfterTheLastOk) {
