@@ -196,8 +196,8 @@ bool window_holds_every_match(const Bytes& stream, std::size_t data_bytes) {
 
 // The whole image data, exactly as long as the picture needs, from a
 // stream that ends where the image data ends and passes its checksum.
-bool inflate(const Bytes& stream, Bytes& data) {
-    if (!window_holds_every_match(stream, data.size())) {
+bool inflate(const Bytes& stream, std::uint8_t* data, std::size_t data_bytes) {
+    if (!window_holds_every_match(stream, data_bytes)) {
         return false;
     }
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
@@ -206,21 +206,54 @@ bool inflate(const Bytes& stream, Bytes& data) {
         return false;
     }
     std::size_t used = 0;
-    return libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), data.data(),
-                                         data.size(), &used, nullptr) == LIBDEFLATE_SUCCESS &&
+    return libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), data,
+                                         data_bytes, &used, nullptr) == LIBDEFLATE_SUCCESS &&
            used == stream.size();
 }
 
-// The predictor of the Paeth filter: of the byte to the left (a), above
-// (b) and above left (c), the one nearest a + b - c, ties to a then b,
-// chosen without a branch.
-inline unsigned paeth(unsigned a, unsigned b, unsigned c) {
-    const int pa = std::abs(static_cast<int>(b) - static_cast<int>(c));
-    const int pb = std::abs(static_cast<int>(a) - static_cast<int>(c));
-    const int pc = std::abs(static_cast<int>(a + b) - 2 * static_cast<int>(c));
-    const unsigned nearer = pa <= pb ? a : b;
-    const int nearer_distance = pa <= pb ? pa : pb;
-    return nearer_distance <= pc ? nearer : c;
+// Four bytes of a row (a pixel of RGBA, or of RGB and the next byte) as
+// 16-bit lanes, for the Paeth filter a pixel at a time.
+using Lanes = std::int16_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+Lanes widen(const std::uint8_t* bytes) {
+    Bytes8 loaded = {};
+    std::memcpy(&loaded, bytes, 4);
+    return __builtin_convertvector(loaded, Lanes);
+}
+
+Lanes magnitude(Lanes v) {
+    const Lanes negated = -v;
+    return v > negated ? v : negated;
+}
+
+// The Paeth filter undone a pixel at a time, STEP (3 or 4) bytes each:
+// of the bytes to the left (a), above (b) and above left (c), the one
+// nearest a + b - c is added, ties to a then b, chosen without a branch.
+// Reads and writes four bytes a pixel, up to a byte past the row, which
+// the image data has room for.
+template <std::size_t STEP>
+void undo_paeth(std::uint8_t* row, const std::uint8_t* above, std::size_t bytes) {
+    constexpr Lanes KEEP = {-1, -1, -1, STEP == 4 ? -1 : 0, 0, 0, 0, 0};
+    Lanes a = {};
+    Lanes c = {};
+    for (std::size_t i = 0; i < bytes; i += STEP) {
+        const Lanes b = widen(above + i);
+        const Lanes from_b = b - c;
+        const Lanes from_a = a - c;
+        const Lanes pa = magnitude(from_b);
+        const Lanes pb = magnitude(from_a);
+        const Lanes pc = magnitude(from_a + from_b);
+        const Lanes nearer = pa <= pb ? a : b;
+        const Lanes nearer_distance = pa < pb ? pa : pb;
+        const Lanes predicted = nearer_distance <= pc ? nearer : c;
+        // Of RGB the fourth lane predicts nothing, so that its byte, the
+        // next pixel's, is stored back as it was.
+        a = (widen(row + i) + (predicted & KEEP)) & 0xFF;
+        const Bytes8 out = __builtin_convertvector(a, Bytes8);
+        std::memcpy(row + i, &out, 4);
+        c = b;
+    }
 }
 
 // One row undone in place, given the row above as it was undone (zeros
@@ -248,12 +281,26 @@ bool unfilter_row(int filter, std::uint8_t* row, const std::uint8_t* above, std:
         }
         return true;
     case 4:
-        for (std::size_t i = 0; i < step && i < bytes; ++i) {
-            row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+        if (step == 3) {
+            undo_paeth<3>(row, above, bytes);
+            return true;
         }
-        for (std::size_t i = step; i < bytes; ++i) {
+        if (step == 4) {
+            undo_paeth<4>(row, above, bytes);
+            return true;
+        }
+        // With one byte a pixel the predictor of each byte is that of a
+        // pixel: left, above or above left as they lie nearest.
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const int left = i ? row[i - 1] : 0;
+            const int above_left = i ? above[i - 1] : 0;
+            const int pa = std::abs(above[i] - above_left);
+            const int pb = std::abs(left - above_left);
+            const int pc = std::abs(left + above[i] - 2 * above_left);
+            const int nearer = pa <= pb ? left : above[i];
+            const int nearer_distance = pa <= pb ? pa : pb;
             row[i] =
-                static_cast<std::uint8_t>(row[i] + paeth(row[i - step], above[i], above[i - step]));
+                static_cast<std::uint8_t>(row[i] + (nearer_distance <= pc ? nearer : above_left));
         }
         return true;
     default: return false;
@@ -262,7 +309,7 @@ bool unfilter_row(int filter, std::uint8_t* row, const std::uint8_t* above, std:
 
 bool unfilter(DirectPng& png) {
     const std::size_t step = png.channels == 1 ? 1 : static_cast<std::size_t>(png.channels);
-    const Bytes zeros(png.row_bytes);
+    const Bytes zeros(png.row_bytes + 1);
     const std::uint8_t* above = zeros.data();
     for (int y = 0; y < png.height; ++y) {
         std::uint8_t* row = png.data.data() + static_cast<std::size_t>(y) * (png.row_bytes + 1);
@@ -282,8 +329,10 @@ std::optional<DirectPng> read_png_directly(const Bytes& file) {
         return std::nullopt;
     }
     DirectPng& png = walk.png;
-    png.data.resize((png.row_bytes + 1) * static_cast<std::size_t>(png.height));
-    if (!inflate(walk.stream, png.data) || !unfilter(png)) {
+    const std::size_t data_bytes = (png.row_bytes + 1) * static_cast<std::size_t>(png.height);
+    // A byte of room for the Paeth filter's last reads.
+    png.data.resize(data_bytes + 1);
+    if (!inflate(walk.stream, png.data.data(), data_bytes) || !unfilter(png)) {
         return std::nullopt;
     }
     return std::move(walk.png);
