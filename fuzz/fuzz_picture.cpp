@@ -55,12 +55,44 @@ void check_png_readings_agree(const host::Bytes& file) {
     }
 }
 
+std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t count) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
+        }
+    }
+    return ~crc;
+}
+
+// The file with every whole chunk's CRC made right, so that a change
+// inside a chunk reaches the readings instead of failing its check.
+host::Bytes with_crcs_mended(host::Bytes file) {
+    std::size_t at = 8;
+    while (file.size() - at >= 12) {
+        const std::uint32_t length = std::uint32_t{file[at]} << 24 |
+                                     std::uint32_t{file[at + 1]} << 16 |
+                                     std::uint32_t{file[at + 2]} << 8 | file[at + 3];
+        if (length > file.size() - at - 12) {
+            break;
+        }
+        const std::uint32_t crc = crc_of(&file[at + 4], length + 4);
+        for (int i = 0; i < 4; ++i) {
+            file[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        at += 12 + std::size_t{length};
+    }
+    return file;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const host::Bytes file(data, data + size);
     if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
         check_png_readings_agree(file);
+        check_png_readings_agree(with_crcs_mended(file));
     }
     try {
         std::ostringstream notes;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -22,6 +23,11 @@ struct PngRead {
     png_infop info = nullptr;
     std::string error;
     std::string warning; // the first that says the picture is damaged
+    // The largest block libpng may take: what a chunk holds, at most the
+    // file or libpng's own default limit on a chunk, 8,000,000 bytes, and
+    // room for its own state and zlib's; from the image data on, or the
+    // rows' buffers, at most 8 bytes a pixel of a row.
+    std::size_t most_allocated = 0;
     int width = 0;
     int height = 0;
     bool interlaced = false;
@@ -41,6 +47,19 @@ void read_data(png_structp png, png_bytep out, png_size_t count) {
     }
     std::memcpy(out, read->file->data() + read->position, count);
     read->position += count;
+}
+
+// libpng allocates the length a text chunk declares before it reads the
+// chunk, past its own limit on a chunk, so that a file of a few bytes
+// whose chunk claims 2 GB would take them; a block past the limit is
+// refused, which libpng takes as being out of memory for that chunk.
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+    const auto* read = static_cast<const PngRead*>(png_get_mem_ptr(png));
+    return size <= read->most_allocated ? std::malloc(size) : nullptr;
+}
+
+void release(png_structp, png_voidp block) {
+    std::free(block);
 }
 
 void on_error(png_structp png, png_const_charp message) {
@@ -276,7 +295,9 @@ void decode_png(const Bytes& file, PictureRows& rows) {
 void decode_png_by_libpng(const Bytes& file, PictureRows& rows) {
     PngRead read;
     read.file = &file;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning);
+    read.most_allocated = std::max<std::size_t>(file.size(), 8'000'000) + 256 * 1024;
+    read.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning, &read,
+                                        allocate, release);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info) {
         throw HostError("out of memory for libpng");
@@ -286,6 +307,7 @@ void decode_png_by_libpng(const Bytes& file, PictureRows& rows) {
         refuse(read, rows);
     }
     rows.check_size(read.width, read.height);
+    read.most_allocated += (static_cast<std::size_t>(read.width) + 8) * 8 * 2;
     if (!prepare_rows(read)) {
         refuse(read, rows);
     }
