@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// libpng refuses outright any chunk longer than this, the most it
-// allocates for one by default.
+// A chunk longer than libpng's default limit on one is left to libpng.
 constexpr std::uint32_t LONGEST_CHUNK = 8'000'000;
 
 constexpr std::uint32_t tag(const char (&name)[5]) {
