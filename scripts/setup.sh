@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    libsdl2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libdeflate-dev
+    libsdl2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libdeflate-dev zlib1g-dev
     xfonts-shinonome libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool clang-14 libclang-rt-14-dev imagemagick python3
     dpkg-dev desktop-file-utils libglib2.0-bin

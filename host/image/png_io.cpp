@@ -1,12 +1,14 @@
 #include "host/image/png_io.h"
 
 #include "host/base/error.h"
+#include "host/image/png_direct.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -21,6 +23,11 @@ struct PngRead {
     png_infop info = nullptr;
     std::string error;
     std::string warning; // the first that says the picture is damaged
+    // The largest block libpng may take: what a chunk holds, at most the
+    // file or libpng's own default limit on a chunk, 8,000,000 bytes, and
+    // room for its own state and zlib's; from the image data on, or the
+    // rows' buffers, at most 8 bytes a pixel of a row.
+    std::size_t most_allocated = 0;
     int width = 0;
     int height = 0;
     bool interlaced = false;
@@ -40,6 +47,19 @@ void read_data(png_structp png, png_bytep out, png_size_t count) {
     }
     std::memcpy(out, read->file->data() + read->position, count);
     read->position += count;
+}
+
+// libpng allocates the length a text chunk declares before it reads the
+// chunk, past its own limit on a chunk, so that a file of a few bytes
+// whose chunk claims 2 GB would take them; a block past the limit is
+// refused, which libpng takes as being out of memory for that chunk.
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+    const auto* read = static_cast<const PngRead*>(png_get_mem_ptr(png));
+    return size <= read->most_allocated ? std::malloc(size) : nullptr;
+}
+
+void release(png_structp, png_voidp block) {
+    std::free(block);
 }
 
 void on_error(png_structp png, png_const_charp message) {
@@ -178,41 +198,50 @@ std::array<std::uint64_t, 256> unpacking_table(int bit_depth) {
     return table;
 }
 
-// One row as libpng gives it turned into what the host hands on: one index
-// a pixel, or RGB.
+// How the rows come, from libpng or from the host's own reading: palette
+// indices packed as the file packs them, RGB or RGBA.
+struct RowForm {
+    int width = 0;
+    int channels = 0;
+    int bit_depth = 8;
+    std::size_t row_bytes = 0;
+};
+
+// One row as it comes turned into what the host hands on: one index a
+// pixel, or RGB.
 class RowMaker {
 public:
-    explicit RowMaker(const PngRead& read)
-        : read_(read), table_(unpacking_table(read.channels == 1 ? read.bit_depth : 8)),
+    explicit RowMaker(const RowForm& form)
+        : form_(form), table_(unpacking_table(form.channels == 1 ? form.bit_depth : 8)),
           // Each byte's eight table bytes are stored whole and the next
           // byte's overwrite those past its pixels: room for the last
           // store's spare.
-          out_(static_cast<std::size_t>(read.width) * (read.channels == 1 ? 1 : 3) + 8) {}
+          out_(static_cast<std::size_t>(form.width) * (form.channels == 1 ? 1 : 3) + 8) {}
 
     const std::uint8_t* make(const std::uint8_t* in) {
-        if (read_.channels == 3) {
+        if (form_.channels == 3) {
             return in;
         }
-        if (read_.channels == 4) {
-            for (std::size_t i = 0; i < static_cast<std::size_t>(read_.width); ++i) {
+        if (form_.channels == 4) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(form_.width); ++i) {
                 for (int c = 0; c < 3; ++c) {
                     out_[i * 3 + c] = over_black(in[i * 4 + c], in[i * 4 + 3]);
                 }
             }
             return out_.data();
         }
-        if (read_.bit_depth == 8) {
+        if (form_.bit_depth == 8) {
             return in;
         }
-        const std::size_t per_byte = 8 / static_cast<std::size_t>(read_.bit_depth);
-        for (std::size_t b = 0; b < read_.row_bytes; ++b) {
+        const std::size_t per_byte = 8 / static_cast<std::size_t>(form_.bit_depth);
+        for (std::size_t b = 0; b < form_.row_bytes; ++b) {
             std::memcpy(&out_[b * per_byte], &table_[in[b]], 8);
         }
         return out_.data();
     }
 
 private:
-    const PngRead& read_;
+    RowForm form_;
     std::array<std::uint64_t, 256> table_;
     Bytes out_;
 };
@@ -240,12 +269,35 @@ void refuse_no_pixels(const PngRead& read, PictureRows& rows) {
     }
 }
 
+// A picture the host read itself, handed on as libpng's would be.
+void hand_on_direct(const DirectPng& png, PictureRows& rows) {
+    PictureLayout layout;
+    layout.width = png.width;
+    layout.height = png.height;
+    layout.palette = png.palette;
+    rows.begin(layout);
+    RowMaker maker({png.width, png.channels, png.bit_depth, png.row_bytes});
+    for (int y = 0; y < png.height; ++y) {
+        rows.row(y, maker.make(png.row(y)));
+    }
+}
+
 } // namespace
 
 void decode_png(const Bytes& file, PictureRows& rows) {
+    if (const std::optional<DirectPng> png = read_png_directly(file)) {
+        hand_on_direct(*png, rows);
+    } else {
+        decode_png_by_libpng(file, rows);
+    }
+}
+
+void decode_png_by_libpng(const Bytes& file, PictureRows& rows) {
     PngRead read;
     read.file = &file;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning);
+    read.most_allocated = std::max<std::size_t>(file.size(), 8'000'000) + 256 * 1024;
+    read.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning, &read,
+                                        allocate, release);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info) {
         throw HostError("out of memory for libpng");
@@ -255,6 +307,7 @@ void decode_png(const Bytes& file, PictureRows& rows) {
         refuse(read, rows);
     }
     rows.check_size(read.width, read.height);
+    read.most_allocated += (static_cast<std::size_t>(read.width) + 8) * 8 * 2;
     if (!prepare_rows(read)) {
         refuse(read, rows);
     }
@@ -263,7 +316,7 @@ void decode_png(const Bytes& file, PictureRows& rows) {
     layout.height = read.height;
     layout.palette = read.palette;
     rows.begin(layout);
-    RowMaker maker(read);
+    RowMaker maker({read.width, read.channels, read.bit_depth, read.row_bytes});
     const auto height = static_cast<std::size_t>(read.height);
     if (read.interlaced) {
         read.rows.resize(read.row_bytes * height);

@@ -17,7 +17,11 @@ namespace host {
 // over black. InputError when the bytes are no PNG libpng can decode, when
 // libpng finds them damaged (a chunk failing its check, image data too
 // long or too short), or when the size is past the rule.
+// The common files (png_direct.h) are read by the host itself, the same
+// rows as libpng's, and every other through libpng.
 void decode_png(const Bytes& file, PictureRows& rows);
+// The same through libpng alone, whatever the file.
+void decode_png_by_libpng(const Bytes& file, PictureRows& rows);
 
 // A 4-bit indexed PNG of 16 palette entries from indices packed as the
 // file holds them: two pixels a byte, the left one in the high nibble,

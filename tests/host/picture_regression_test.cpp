@@ -48,6 +48,9 @@ const std::map<std::string, std::string> REFUSALS = {
      "cannot decode the picture: the PCX rows are shorter than the picture"},
     {"png-cut-after-a-damaged-chunk",
      "cannot decode the picture: the PNG file ends before its last chunk"},
+    // A header, then a text chunk that claims 1.9 GB and holds 3 bytes,
+    // which libpng once allocated whole before reading it.
+    {"png-text-claiming-2gb", "cannot decode the picture: the PNG file ends before its last chunk"},
     {"tga-colour-map-cut",
      "cannot decode the picture: the TGA file ends before the end of its colour map"},
     {"tga-header-only", "cannot decode the picture: the TGA file ends before its last pixel"},

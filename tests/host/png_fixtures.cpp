@@ -50,7 +50,7 @@ std::vector<Bytes> pack_rows(int width, int height, const std::vector<std::uint8
 // lives in the caller's frame.
 bool write_png_into(Bytes& out, int width, int height, int bit_depth, int colour_type,
                     const std::vector<png_color>& palette, const std::vector<Bytes>& rows,
-                    bool interlaced) {
+                    bool interlaced, int filter) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -63,6 +63,11 @@ bool write_png_into(Bytes& out, int width, int height, int bit_depth, int colour
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  bit_depth, colour_type, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (filter >= 0) {
+        png_set_filter(png, 0, PNG_FILTER_NONE << filter);
+    } else if (filter == ANY_FILTER) {
+        png_set_filter(png, 0, PNG_ALL_FILTERS);
+    }
     if (!palette.empty()) {
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
@@ -80,13 +85,14 @@ bool write_png_into(Bytes& out, int width, int height, int bit_depth, int colour
 
 Bytes write_png(int width, int height, int bit_depth, int colour_type,
                 const std::vector<Colour>& palette, const std::vector<Bytes>& rows,
-                bool interlaced = false) {
+                bool interlaced = false, int filter = DEFAULT_FILTER) {
     std::vector<png_color> entries;
     for (const Colour& c : palette) {
         entries.push_back({c.r, c.g, c.b});
     }
     Bytes out;
-    return write_png_into(out, width, height, bit_depth, colour_type, entries, rows, interlaced)
+    return write_png_into(out, width, height, bit_depth, colour_type, entries, rows, interlaced,
+                          filter)
                ? out
                : Bytes{};
 }
@@ -128,6 +134,15 @@ bool read_png_into(ReadState& state) {
     return true;
 }
 
+int png_channels_of(const PngSpec& spec) {
+    switch (spec.colour_type) {
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    default: return 1;
+    }
+}
+
 } // namespace
 
 Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
@@ -139,6 +154,13 @@ Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indice
 Bytes rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb, bool interlaced) {
     return write_png(width, height, 8, PNG_COLOR_TYPE_RGB, {}, pack_rows(width, height, rgb, 8, 3),
                      interlaced);
+}
+
+Bytes png_file(const PngSpec& spec, const std::vector<std::uint8_t>& samples) {
+    const int per_pixel = spec.colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : png_channels_of(spec);
+    return write_png(spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.palette,
+                     pack_rows(spec.width, spec.height, samples, spec.bit_depth, per_pixel), false,
+                     spec.filter);
 }
 
 ReadPng read_png(const Bytes& file) {

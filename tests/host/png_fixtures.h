@@ -22,6 +22,23 @@ Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indice
 // Adam7's seven passes.
 Bytes rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb, bool interlaced = false);
 
+// Every row of a file with one filter type, 0 (none) to 4 (Paeth); or
+// each row with the one libpng finds best; or libpng's own default.
+inline constexpr int ANY_FILTER = -1;
+inline constexpr int DEFAULT_FILTER = -2;
+
+struct PngSpec {
+    int width = 1;
+    int height = 1;
+    int colour_type = 2; // as the file holds it: 2 RGB, 3 indexed, 6 RGBA, 0 and 4 grey
+    int bit_depth = 8;
+    int filter = ANY_FILTER;
+    std::vector<Colour> palette;
+};
+// A PNG of `samples`, one value a sample in the file's order (an index, or
+// R, G, B and alpha), not interlaced.
+Bytes png_file(const PngSpec& spec, const std::vector<std::uint8_t>& samples);
+
 struct ReadPng {
     int width = 0;
     int height = 0;
