@@ -182,7 +182,12 @@ function screenPixel(event) {
   ];
 }
 
-canvas.addEventListener("pointermove", (event) => call("page_pointer", ["number", "number"], screenPixel(event)));
+// A browser hands a pointer motion to "pointermove" listeners at its next
+// display frame, up to a refresh after the motion; "pointerrawupdate"
+// comes as soon as the motion does (only on a secure origin such as
+// 127.0.0.1; elsewhere the page takes "pointermove").
+const POINTER_MOTION = "onpointerrawupdate" in window ? "pointerrawupdate" : "pointermove";
+canvas.addEventListener(POINTER_MOTION, (event) => call("page_pointer", ["number", "number"], screenPixel(event)));
 canvas.addEventListener("pointerdown", (event) => {
   if (event.button !== 0 && event.button !== 2) return;
   event.preventDefault();

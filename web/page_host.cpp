@@ -151,12 +151,13 @@ double PageHost::wall_due(pc98::Time now) const {
     return wall_start_ + ms_of(now - start_);
 }
 
-// Machine time `now` is not let past the page's clock: the page sleeps
-// until its clock has caught up with it, or an event comes.
+// Machine time `now` is not let past the page's clock, but for a motion's
+// lead: the page sleeps until its clock has caught up with it, or an event
+// comes.
 void PageHost::hold_to_wall_clock(pc98::Time now) {
     const double due = wall_due(now);
     const double wall = clock_ms();
-    if (free_running_ || wall >= due) {
+    if (free_running_ || wall >= due - motion_lead_ms()) {
         if (!free_running_ && wall - due > MOST_BEHIND_MS) {
             wall_start_ = wall - ms_of(now - start_);
         }
@@ -168,6 +169,22 @@ void PageHost::hold_to_wall_clock(pc98::Time now) {
     }
     sleep_for(due - wall);
     last_yield_ = clock_ms();
+}
+
+// A motion enters the machine at a tick and waits there for the mouse
+// interface's next reading, up to a period later, and for the tick after
+// the reading, when the host sees it taken. Held to the clock all the way,
+// the pointer would lag the hand by that much and the timer's lateness
+// besides; so while a motion waits, the machine runs on at once to where
+// it is taken, ahead of the clock by that much at most, and the frame that
+// shows it goes up in the same turn of the page. The clock catches up at
+// the next sleep; the times the input enters are the machine's, so a
+// recording replays the same.
+double PageHost::motion_lead_ms() const {
+    if (feeder_.waiting_for() != host::InputFeeder::Wait::MOTION) {
+        return 0;
+    }
+    return ms_of(door_.mouse_tick_period() + TICK);
 }
 
 void PageHost::take_events() {

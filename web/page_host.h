@@ -68,6 +68,7 @@ private:
     double wall_due(pc98::Time now) const;
     pc98::Time tick_from(pc98::Time time) const;
     void hold_to_wall_clock(pc98::Time now);
+    double motion_lead_ms() const;
     void take_events();
     void handle(const PageEvent& event);
     void handle_key(const PageEvent& event);

@@ -61,7 +61,9 @@ console.log(`first frame after navigation: median ${firsts[2].toFixed(0)} ms of 
 // not the event's. The bench's own listeners mark the event in the capture
 // phase on the window, before the page's listener hands it over: the
 // machine wakes on the microtask that listener queues and may show the
-// frame before the event reaches any later listener.
+// frame before the event reaches any later listener. A motion is marked at
+// whichever of its two events comes first: "pointerrawupdate" as it
+// comes, "pointermove" at the browser's next display frame.
 // The machine's wakes (its sleeps) and the frames are counted too.
 await page.evaluate(() => {
   const watch = window.mojistamp;
@@ -103,8 +105,14 @@ for (let i = 0; i < 30; i++) {
   const y = box.y + box.height * (0.3 + 0.4 * ((i * 3) % 10) / 10);
   await page.evaluate(() => {
     window.mojistamp.lastMove = 0;
-    window.addEventListener("pointermove",
-      (e) => { window.mojistamp.lastMove = e.timeStamp; window.mojistamp.firstShownAfter = 0; }, { once: true, capture: true });
+    const mark = (e) => {
+      if (window.mojistamp.lastMove > 0) return;
+      window.mojistamp.lastMove = e.timeStamp;
+      window.mojistamp.firstShownAfter = 0;
+    };
+    for (const kind of ["pointerrawupdate", "pointermove"]) {
+      window.addEventListener(kind, mark, { once: true, capture: true });
+    }
   });
   await page.mouse.move(x, y);
   await pause(120);
