@@ -12,7 +12,11 @@ const screenBox = document.getElementById("screen-box");
 const keys = document.getElementById("keys");
 const status = document.getElementById("status");
 const dosOutput = document.getElementById("dos-output");
-const context = canvas.getContext("2d", { alpha: false });
+// Desynchronized, the canvas's frames go to the display compositor as they
+// are drawn, not through the page's own compositor and its commit: a blink
+// at rest costs the browser about half as much, and a frame is on the
+// display sooner.
+const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 const frame = context.createImageData(WIDTH, HEIGHT);
 
 // What the tests and the benchmarks look at: frames shown and when, the

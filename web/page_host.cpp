@@ -383,7 +383,7 @@ void PageHost::show() {
             *out++ = 255;
         }
     }
-    shown_ = frame_;
+    shown_.swap(frame_); // the next frame is composed over every pixel
     show_frame(rgba_.data(), changed);
 }
 
