@@ -1,6 +1,8 @@
 // The person's side of a run on the page, played from the machine's wait
-// point as the window plays it: machine time held to the page's clock,
-// the page's events become PC-9801 input stamped with the machine time at
+// point as the window plays it: machine time held to the page's clock
+// (but for a pointer motion, which the machine runs on to take at once,
+// ahead of the clock by one reading of the mouse interface at most), the
+// page's events become PC-9801 input stamped with the machine time at
 // which they enter, and the screen goes on the canvas only when something
 // it shows has changed.
 //
