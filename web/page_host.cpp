@@ -152,12 +152,16 @@ double PageHost::wall_due(pc98::Time now) const {
 }
 
 // Machine time `now` is not let past the page's clock, but for a motion's
-// lead: the page sleeps until its clock has caught up with it, or an event
-// comes.
+// lead: the page sleeps until its clock has caught up with it. An event
+// ends the sleep early and the tick goes on to take it, but only within
+// the longest tick of the clock: events that come faster than the ticks
+// (a mouse's raw motions) would otherwise carry the machine on ahead of
+// the clock without end.
 void PageHost::hold_to_wall_clock(pc98::Time now) {
     const double due = wall_due(now);
-    const double wall = clock_ms();
-    if (free_running_ || wall >= due - motion_lead_ms()) {
+    const double lead = motion_lead_ms();
+    double wall = clock_ms();
+    if (free_running_ || wall >= due - lead) {
         if (!free_running_ && wall - due > MOST_BEHIND_MS) {
             wall_start_ = wall - ms_of(now - start_);
         }
@@ -167,8 +171,11 @@ void PageHost::hold_to_wall_clock(pc98::Time now) {
         }
         return;
     }
-    sleep_for(due - wall);
-    last_yield_ = clock_ms();
+    do {
+        sleep_for(due - lead - wall);
+        wall = clock_ms();
+    } while (wall < due - lead - ms_of(QUIET_TICK));
+    last_yield_ = wall;
 }
 
 // A motion enters the machine at a tick and waits there for the mouse
