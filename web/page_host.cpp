@@ -55,6 +55,16 @@ void PageHost::start() {
     door_.wake_at(next_tick_);
 }
 
+// Running free, the machine leaves the clock far behind: the clock starts
+// again from where the machine stands, or the page would sleep until the
+// clock had caught up.
+void PageHost::run_free(bool free) {
+    if (free_running_ && !free) {
+        wall_start_ = clock_ms() - ms_of(door_.now() - start_);
+    }
+    free_running_ = free;
+}
+
 // The door has one wait hook for every wake asked for, the script's steps
 // and the host's ticks, and for the idle points. A step plays at the first
 // wake of its time, as it would headless. A tick asked for before a rest is

@@ -51,8 +51,9 @@ public:
 
     // Takes the door's wait hook and starts the runner.
     void start();
-    // Machine time runs as fast as the page can go, for measuring.
-    void run_free(bool free) { free_running_ = free; }
+    // Machine time runs as fast as the page can go, for measuring; held
+    // again, it is held from where the machine stands.
+    void run_free(bool free);
 
     // The screen on the canvas now, changed or not.
     void show();

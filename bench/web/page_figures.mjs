@@ -153,6 +153,32 @@ for (const key of "abcdefghijklmnopqrstuvwxyz0123") {
 }
 console.log(`a key in the editor to the frame that shows it: ${quantiles(keyLatencies)} (goal one refresh, 16.7 ms)`);
 
+// ---- Machine time against the page's clock, in the editor ----
+// Motions that come faster than the host's ticks, one a task for 2 s (a
+// fast mouse's raw motions, sent by the page's own script, of both kinds
+// for a page that takes either): held to the clock, the machine gains
+// nothing on it from 0.2 s on.
+const drift = await page.evaluate(() => new Promise((done) => {
+  const canvas = document.getElementById("screen");
+  const box = canvas.getBoundingClientRect();
+  const ahead = () => window.mojistamp.module._page_machine_ms() - performance.now();
+  const channel = new MessageChannel();
+  const start = performance.now();
+  let motions = 0;
+  let first = null;
+  channel.port1.onmessage = () => {
+    motions++;
+    for (const kind of ["pointerrawupdate", "pointermove"]) {
+      canvas.dispatchEvent(new PointerEvent(kind, { clientX: box.x + 100 + (motions % 400), clientY: box.y + 200 }));
+    }
+    if (first === null && performance.now() - start > 200) first = ahead();
+    if (performance.now() - start < 2000) channel.port2.postMessage(0);
+    else done({ motions, drift: ahead() - first });
+  };
+  channel.port2.postMessage(0);
+}));
+console.log(`machine time against the page's clock over 1.8 s of ${drift.motions} motions, one a task: ${drift.drift.toFixed(1)} ms ahead at the end`);
+
 // ---- Machine speed, held back by nothing ----
 // (A page from before runFree wakes no sleeping machine, as it never sleeps.)
 const runFree = (free) => page.evaluate((f) => window.mojistamp.runFree
