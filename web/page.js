@@ -12,7 +12,11 @@ const screenBox = document.getElementById("screen-box");
 const keys = document.getElementById("keys");
 const status = document.getElementById("status");
 const dosOutput = document.getElementById("dos-output");
-const context = canvas.getContext("2d", { alpha: false });
+// Desynchronized, the canvas's frames go to the display compositor as they
+// are drawn, not through the page's own compositor and its commit: a blink
+// at rest costs the browser about half as much, and a frame is on the
+// display sooner.
+const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 const frame = context.createImageData(WIDTH, HEIGHT);
 
 // What the tests and the benchmarks look at: frames shown and when, the
@@ -182,7 +186,12 @@ function screenPixel(event) {
   ];
 }
 
-canvas.addEventListener("pointermove", (event) => call("page_pointer", ["number", "number"], screenPixel(event)));
+// A browser hands a pointer motion to "pointermove" listeners at its next
+// display frame, up to a refresh after the motion; "pointerrawupdate"
+// comes as soon as the motion does (only on a secure origin such as
+// 127.0.0.1; elsewhere the page takes "pointermove").
+const POINTER_MOTION = "onpointerrawupdate" in window ? "pointerrawupdate" : "pointermove";
+canvas.addEventListener(POINTER_MOTION, (event) => call("page_pointer", ["number", "number"], screenPixel(event)));
 canvas.addEventListener("pointerdown", (event) => {
   if (event.button !== 0 && event.button !== 2) return;
   event.preventDefault();

@@ -55,6 +55,16 @@ void PageHost::start() {
     door_.wake_at(next_tick_);
 }
 
+// Running free, the machine leaves the clock far behind: the clock starts
+// again from where the machine stands, or the page would sleep until the
+// clock had caught up.
+void PageHost::run_free(bool free) {
+    if (free_running_ && !free) {
+        wall_start_ = clock_ms() - ms_of(door_.now() - start_);
+    }
+    free_running_ = free;
+}
+
 // The door has one wait hook for every wake asked for, the script's steps
 // and the host's ticks, and for the idle points. A step plays at the first
 // wake of its time, as it would headless. A tick asked for before a rest is
@@ -151,12 +161,17 @@ double PageHost::wall_due(pc98::Time now) const {
     return wall_start_ + ms_of(now - start_);
 }
 
-// Machine time `now` is not let past the page's clock: the page sleeps
-// until its clock has caught up with it, or an event comes.
+// Machine time `now` is not let past the page's clock, but for a motion's
+// lead: the page sleeps until its clock has caught up with it. An event
+// ends the sleep early and the tick goes on to take it, but only within
+// the longest tick of the clock: events that come faster than the ticks
+// (a mouse's raw motions) would otherwise carry the machine on ahead of
+// the clock without end.
 void PageHost::hold_to_wall_clock(pc98::Time now) {
     const double due = wall_due(now);
-    const double wall = clock_ms();
-    if (free_running_ || wall >= due) {
+    const double lead = motion_lead_ms();
+    double wall = clock_ms();
+    if (free_running_ || wall >= due - lead) {
         if (!free_running_ && wall - due > MOST_BEHIND_MS) {
             wall_start_ = wall - ms_of(now - start_);
         }
@@ -166,8 +181,27 @@ void PageHost::hold_to_wall_clock(pc98::Time now) {
         }
         return;
     }
-    sleep_for(due - wall);
-    last_yield_ = clock_ms();
+    do {
+        sleep_for(due - lead - wall);
+        wall = clock_ms();
+    } while (wall < due - lead - ms_of(QUIET_TICK));
+    last_yield_ = wall;
+}
+
+// A motion enters the machine at a tick and waits there for the mouse
+// interface's next reading, up to a period later, and for the tick after
+// the reading, when the host sees it taken. Held to the clock all the way,
+// the pointer would lag the hand by that much and the timer's lateness
+// besides; so while a motion waits, the machine runs on at once to where
+// it is taken, ahead of the clock by that much at most, and the frame that
+// shows it goes up in the same turn of the page. The clock catches up at
+// the next sleep; the times the input enters are the machine's, so a
+// recording replays the same.
+double PageHost::motion_lead_ms() const {
+    if (feeder_.waiting_for() != host::InputFeeder::Wait::MOTION) {
+        return 0;
+    }
+    return ms_of(door_.mouse_tick_period() + TICK);
 }
 
 void PageHost::take_events() {
@@ -366,7 +400,7 @@ void PageHost::show() {
             *out++ = 255;
         }
     }
-    shown_ = frame_;
+    shown_.swap(frame_); // the next frame is composed over every pixel
     show_frame(rgba_.data(), changed);
 }
 

@@ -1,6 +1,8 @@
 // The person's side of a run on the page, played from the machine's wait
-// point as the window plays it: machine time held to the page's clock,
-// the page's events become PC-9801 input stamped with the machine time at
+// point as the window plays it: machine time held to the page's clock
+// (but for a pointer motion, which the machine runs on to take at once,
+// ahead of the clock by one reading of the mouse interface at most), the
+// page's events become PC-9801 input stamped with the machine time at
 // which they enter, and the screen goes on the canvas only when something
 // it shows has changed.
 //
@@ -49,8 +51,9 @@ public:
 
     // Takes the door's wait hook and starts the runner.
     void start();
-    // Machine time runs as fast as the page can go, for measuring.
-    void run_free(bool free) { free_running_ = free; }
+    // Machine time runs as fast as the page can go, for measuring; held
+    // again, it is held from where the machine stands.
+    void run_free(bool free);
 
     // The screen on the canvas now, changed or not.
     void show();
@@ -68,6 +71,7 @@ private:
     double wall_due(pc98::Time now) const;
     pc98::Time tick_from(pc98::Time time) const;
     void hold_to_wall_clock(pc98::Time now);
+    double motion_lead_ms() const;
     void take_events();
     void handle(const PageEvent& event);
     void handle_key(const PageEvent& event);

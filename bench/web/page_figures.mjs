@@ -61,7 +61,9 @@ console.log(`first frame after navigation: median ${firsts[2].toFixed(0)} ms of 
 // not the event's. The bench's own listeners mark the event in the capture
 // phase on the window, before the page's listener hands it over: the
 // machine wakes on the microtask that listener queues and may show the
-// frame before the event reaches any later listener.
+// frame before the event reaches any later listener. A motion is marked at
+// whichever of its two events comes first: "pointerrawupdate" as it
+// comes, "pointermove" at the browser's next display frame.
 // The machine's wakes (its sleeps) and the frames are counted too.
 await page.evaluate(() => {
   const watch = window.mojistamp;
@@ -103,8 +105,14 @@ for (let i = 0; i < 30; i++) {
   const y = box.y + box.height * (0.3 + 0.4 * ((i * 3) % 10) / 10);
   await page.evaluate(() => {
     window.mojistamp.lastMove = 0;
-    window.addEventListener("pointermove",
-      (e) => { window.mojistamp.lastMove = e.timeStamp; window.mojistamp.firstShownAfter = 0; }, { once: true, capture: true });
+    const mark = (e) => {
+      if (window.mojistamp.lastMove > 0) return;
+      window.mojistamp.lastMove = e.timeStamp;
+      window.mojistamp.firstShownAfter = 0;
+    };
+    for (const kind of ["pointerrawupdate", "pointermove"]) {
+      window.addEventListener(kind, mark, { once: true, capture: true });
+    }
   });
   await page.mouse.move(x, y);
   await pause(120);
@@ -144,6 +152,32 @@ for (const key of "abcdefghijklmnopqrstuvwxyz0123") {
   if (typed > 0 && shown > typed) keyLatencies.push(shown - typed);
 }
 console.log(`a key in the editor to the frame that shows it: ${quantiles(keyLatencies)} (goal one refresh, 16.7 ms)`);
+
+// ---- Machine time against the page's clock, in the editor ----
+// Motions that come faster than the host's ticks, one a task for 2 s (a
+// fast mouse's raw motions, sent by the page's own script, of both kinds
+// for a page that takes either): held to the clock, the machine gains
+// nothing on it from 0.2 s on.
+const drift = await page.evaluate(() => new Promise((done) => {
+  const canvas = document.getElementById("screen");
+  const box = canvas.getBoundingClientRect();
+  const ahead = () => window.mojistamp.module._page_machine_ms() - performance.now();
+  const channel = new MessageChannel();
+  const start = performance.now();
+  let motions = 0;
+  let first = null;
+  channel.port1.onmessage = () => {
+    motions++;
+    for (const kind of ["pointerrawupdate", "pointermove"]) {
+      canvas.dispatchEvent(new PointerEvent(kind, { clientX: box.x + 100 + (motions % 400), clientY: box.y + 200 }));
+    }
+    if (first === null && performance.now() - start > 200) first = ahead();
+    if (performance.now() - start < 2000) channel.port2.postMessage(0);
+    else done({ motions, drift: ahead() - first });
+  };
+  channel.port2.postMessage(0);
+}));
+console.log(`machine time against the page's clock over 1.8 s of ${drift.motions} motions, one a task: ${drift.drift.toFixed(1)} ms ahead at the end`);
 
 // ---- Machine speed, held back by nothing ----
 // (A page from before runFree wakes no sleeping machine, as it never sleeps.)
