@@ -110,8 +110,8 @@ constexpr std::array<SensedGroup, count_groups()> SENSED_GROUPS = fold_groups();
 // not asked without letters.
 std::uint16_t sense_keys(std::uint16_t result, bool letters, bool ctrl) {
     for (const SensedGroup& group : SENSED_GROUPS) {
-        const auto sensed = static_cast<std::uint8_t>(letters ? group.keys
-                                                              : group.keys & ~group.letters);
+        const auto sensed =
+            static_cast<std::uint8_t>(letters ? group.keys : group.keys & ~group.letters);
         if (sensed == 0) {
             continue;
         }
