@@ -232,12 +232,17 @@ private:
         return mouse && !config_.mouse_present ? Device::NONE : device;
     }
     // A port the program names as a constant is worked out where it is
-    // named, with no table.
+    // named, with no table. Every device but the bus mouse answers below
+    // 100h: those ports are looked up in a table of 256, made at power-on,
+    // and the few above are worked out.
     [[gnu::always_inline]] Device device_at(std::uint16_t port) const {
         if (__builtin_constant_p(port)) {
             return fitted(wired_device(port));
         }
-        return port_device_[port];
+        if (port < LOW_PORTS) [[likely]] {
+            return low_port_device_[port];
+        }
+        return fitted(wired_device(port));
     }
     void wire_ports();
     // The empty bus and the registers a mouse interrupt reaches, in line;
@@ -404,8 +409,9 @@ private:
     Time advancing_to_ = 0;
     std::function<void(Time, Time)> idle_hook_;
     std::function<void()> bell_;
-    // Last, so that the fields every port access touches lie together.
-    std::array<Device, 0x10000> port_device_{};
+    // What answers each port below 100h (see device_at).
+    static constexpr std::size_t LOW_PORTS = 0x100;
+    std::array<Device, LOW_PORTS> low_port_device_{};
 };
 
 // A port access is the commonest machine call of all: a mouse interrupt
