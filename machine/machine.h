@@ -319,14 +319,17 @@ private:
             skip_idle_turns();
         }
     }
-    // A poll offered to the idle watch's quickest course: it must find
+    // A poll offered to the idle watch's quickest course, its answer
+    // already read (at the call, before any time passes): it must find
     // nothing, and its time must pass with no event due and no interrupt
     // to take. Its time has passed unless the answer is NO; the caller
-    // then answers, and skips the turns proven.
+    // then answers, and skips the turns proven. While idle skipping is off
+    // every poll passes as any other call.
     [[gnu::always_inline]] IdleWatch::Repeat answer_repeat(const Regs& called, std::uint8_t number,
                                                            Time cost) {
         if (!config_.idle_skipping) [[unlikely]] {
-            return IdleWatch::Repeat::NO;
+            spend(cost);
+            return IdleWatch::Repeat::TAKEN;
         }
         const Time now = clock_.now();
         const Time until = now + cost;
@@ -360,15 +363,18 @@ private:
     // The shift state (AH = 02h) and a key group (AH = 04h) only read the
     // keyboard's work area.
     [[gnu::always_inline]] void answer_keyboard_state(Regs& regs) {
+        const bool shift_state = regs.ah() == 0x02;
+        const std::uint8_t answer =
+            shift_state ? keyboard_.shift_byte() : keyboard_.group(regs.al());
         const IdleWatch::Repeat repeat = answer_repeat(regs, 0x18, BIOS_CALL_TIME);
         if (repeat == IdleWatch::Repeat::NO) [[unlikely]] {
             poll_keyboard_state(regs);
             return;
         }
-        if (regs.ah() == 0x02) {
-            regs.set_al(keyboard_.shift_byte());
+        if (shift_state) {
+            regs.set_al(answer);
         } else {
-            regs.set_ah(keyboard_.group(regs.al()));
+            regs.set_ah(answer);
         }
         if (repeat == IdleWatch::Repeat::PROVEN) [[unlikely]] {
             skip_idle_turns();
