@@ -99,7 +99,7 @@ constexpr std::array<SensedGroup, count_groups()> fold_groups() {
         const auto bit = static_cast<std::uint8_t>(1u << key.bit);
         groups[g].keys |= bit;
         groups[g].letters |= key.letter ? bit : 0;
-        groups[g].events[key.bit] = key.event;
+        groups[g].events[key.bit] |= key.event;
     }
     return groups;
 }
