@@ -69,6 +69,9 @@ public:
     // ---- Console input ----
     // The next byte of console input, or none when nothing waits.
     std::optional<std::uint8_t> read_input();
+    // Whether the rest of a key's definition is being delivered; read_input
+    // otherwise takes from the keyboard's buffer.
+    bool delivering() const { return !pending_input_.empty(); }
     // The next byte, waiting on the machine clock until one comes.
     std::uint8_t wait_input();
 

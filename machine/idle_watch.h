@@ -53,6 +53,13 @@ public:
         std::uint64_t index;
     };
 
+    // How a poll offered to repeat() went.
+    enum class Repeat : std::uint8_t {
+        NO,     // not taken: the poll takes its full course, begin to end
+        TAKEN,  // recorded, its time passed
+        PROVEN, // and with it a turn is proven and not yet offered
+    };
+
     void forget() { ++epoch_; }
     // A call is made at machine time `now`, before its service answers: a
     // call that then turns out to be no poll is passed as any other call,
@@ -97,6 +104,30 @@ public:
             after_timed_ = mark.index + 1;
         }
         return !offered_ && proven();
+    }
+
+    // The commonest poll of all, recorded at once as begin and end would
+    // record it: one that follows the last poll straight away, repeats the
+    // poll a candidate turn before it, finds nothing, and passes from `now`
+    // to `end` with nothing else happening and an answer that holds until
+    // something changes. Anything else is not taken and nothing recorded.
+    [[gnu::always_inline]] Repeat repeat(const Regs& called, std::uint8_t number,
+                                         bool interrupt_flag, Time now, Time end) {
+        if (seen_epoch_ != epoch_ || last_end_ != now || period_ == 0) [[unlikely]] {
+            return Repeat::NO;
+        }
+        const std::uint64_t index = count_;
+        const Poll& before = polls_[slot(index - period_)];
+        if (!same_call(called, number, interrupt_flag, before)) [[unlikely]] {
+            return Repeat::NO;
+        }
+        count_ = index + 1;
+        polls_[slot(index)] = before;
+        run_ += index - period_ >= since_ ? 1 : 0;
+        last_end_ = end;
+        ends_[slot(index)] = end;
+        answer_until_[slot(index)] = FOREVER;
+        return !offered_ && proven() ? Repeat::PROVEN : Repeat::TAKEN;
     }
 
     // The machine time one turn of the loop takes, once a turn is proven;

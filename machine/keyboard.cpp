@@ -58,14 +58,6 @@ void Keyboard::clear_buffer() {
     memory_.write(KEY_BUFFER_COUNT, 0);
 }
 
-std::uint8_t Keyboard::shift_byte() const {
-    return memory_.read(SHIFT_BYTE);
-}
-
-std::uint8_t Keyboard::group(std::uint8_t group) const {
-    return memory_.read(KEY_MATRIX + group);
-}
-
 bool Keyboard::is_down(std::uint8_t scan) const {
     return memory_.read(KEY_MATRIX + scan / 8) & (1u << (scan % 8));
 }

@@ -68,9 +68,9 @@ public:
     // The oldest entry, taken out of the buffer.
     std::optional<std::uint16_t> take();
     void clear_buffer();
-    std::uint8_t shift_byte() const;
+    std::uint8_t shift_byte() const { return memory_.read(SHIFT_BYTE); }
     // Matrix group `group`, read from memory.
-    std::uint8_t group(std::uint8_t group) const;
+    std::uint8_t group(std::uint8_t group) const { return memory_.read(KEY_MATRIX + group); }
 
     State state() const;
 

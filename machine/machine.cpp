@@ -60,18 +60,18 @@ void Machine::reset_vectors() {
     }
 }
 
-// The port table, from the one list of what answers each port; without the
-// interface fitted, its ports are the empty bus's.
+// The table of the ports below 100h, from the one list of what answers
+// each port.
 void Machine::wire_ports() {
-    for (std::size_t port = 0; port < port_device_.size(); ++port) {
-        port_device_[port] = fitted(wired_device(static_cast<std::uint16_t>(port)));
+    for (std::size_t port = 0; port < low_port_device_.size(); ++port) {
+        low_port_device_[port] = fitted(wired_device(static_cast<std::uint16_t>(port)));
     }
 }
 
 // The display controller's status, which programs wait on, is a poll; it
 // changes with the machine time alone.
 std::uint8_t Machine::in_from_other_device(std::uint16_t port) {
-    if (port_device_[port] == Device::GDC_STATUS) {
+    if (device_at(port) == Device::GDC_STATUS) {
         return poll_gdc_status();
     }
     const std::uint8_t value = read_port(port);
@@ -124,7 +124,7 @@ std::uint8_t Machine::read_port(std::uint16_t port) {
     if (read_register(port, value)) {
         return value;
     }
-    switch (port_device_[port]) {
+    switch (device_at(port)) {
     case Device::GDC_STATUS: return display_.read_gdc_status(clock_.now());
     case Device::CG: return cg_.read(port);
     default: return EMPTY_BUS;
@@ -135,7 +135,7 @@ void Machine::write_port(std::uint16_t port, std::uint8_t value) {
     if (write_register(port, value)) {
         return;
     }
-    switch (port_device_[port]) {
+    switch (device_at(port)) {
     case Device::DISPLAY_MODE: display_.write_mode(port, value); break;
     case Device::CG: cg_.write(port, value); break;
     case Device::PALETTE: palette_.write(port, value); break;

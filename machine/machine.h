@@ -106,11 +106,15 @@ public:
     // The services a wait loop polls, which only read what the machine
     // holds when they find nothing, are told apart at the call and served
     // from frames of their own: DOS direct console input, and the
-    // keyboard BIOS's shift state, key groups and key poll.
-    void software_interrupt(std::uint8_t number, Regs& regs) {
+    // keyboard BIOS's shift state, key groups and key poll. A poll that
+    // finds nothing and repeats the loop's turn with nothing else happening
+    // is answered here, in line at the program's call (answer_repeat).
+    [[gnu::always_inline]] void software_interrupt(std::uint8_t number, Regs& regs) {
         if (number == 0x21 && regs.ah() == 0x06 && regs.dl() == 0xFF) {
-            poll_console_input(regs);
-        } else if (number == 0x18 && regs.ah() >= 0x02 && regs.ah() <= 0x05 && regs.ah() != 0x03) {
+            answer_console_input(regs);
+        } else if (number == 0x18 && (regs.ah() == 0x02 || regs.ah() == 0x04)) {
+            answer_keyboard_state(regs);
+        } else if (number == 0x18 && regs.ah() == 0x05) {
             poll_keyboard_state(regs);
         } else {
             serve_software_interrupt(number, regs);
@@ -228,12 +232,17 @@ private:
         return mouse && !config_.mouse_present ? Device::NONE : device;
     }
     // A port the program names as a constant is worked out where it is
-    // named, with no table.
+    // named, with no table. Every device but the bus mouse answers below
+    // 100h: those ports are looked up in a table of 256, made at power-on,
+    // and the few above are worked out.
     [[gnu::always_inline]] Device device_at(std::uint16_t port) const {
         if (__builtin_constant_p(port)) {
             return fitted(wired_device(port));
         }
-        return port_device_[port];
+        if (port < LOW_PORTS) [[likely]] {
+            return low_port_device_[port];
+        }
+        return fitted(wired_device(port));
     }
     void wire_ports();
     // The empty bus and the registers a mouse interrupt reaches, in line;
@@ -310,8 +319,70 @@ private:
             skip_idle_turns();
         }
     }
-    void poll_console_input(Regs& regs);
-    void poll_keyboard_state(Regs& regs);
+    // A poll offered to the idle watch's quickest course, its answer
+    // already read (at the call, before any time passes): it must find
+    // nothing, and its time must pass with no event due and no interrupt
+    // to take. Its time has passed unless the answer is NO; the caller
+    // then answers, and skips the turns proven. While idle skipping is off
+    // every poll passes as any other call.
+    [[gnu::always_inline]] IdleWatch::Repeat answer_repeat(const Regs& called, std::uint8_t number,
+                                                           Time cost) {
+        if (!config_.idle_skipping) [[unlikely]] {
+            spend(cost);
+            return IdleWatch::Repeat::TAKEN;
+        }
+        const Time now = clock_.now();
+        const Time until = now + cost;
+        if (!clock_.quiet_through(until)) [[unlikely]] {
+            return IdleWatch::Repeat::NO;
+        }
+        const IdleWatch::Repeat repeat =
+            idle_watch_.repeat(called, number, interrupt_flag_, now, until);
+        if (repeat != IdleWatch::Repeat::NO) [[likely]] {
+            clock_.advance_to(until);
+        }
+        return repeat;
+    }
+    // An empty console poll answers AL = 0 with the zero flag set.
+    [[gnu::always_inline]] void answer_console_input(Regs& regs) {
+        if (dos_.delivering() || !keyboard_.buffer_empty()) {
+            poll_console_input(regs);
+            return;
+        }
+        const IdleWatch::Repeat repeat = answer_repeat(regs, 0x21, DOS_CALL_TIME);
+        if (repeat == IdleWatch::Repeat::NO) [[unlikely]] {
+            poll_console_input(regs);
+            return;
+        }
+        regs.set_al(0);
+        regs.flags |= FLAG_ZERO;
+        if (repeat == IdleWatch::Repeat::PROVEN) [[unlikely]] {
+            skip_idle_turns();
+        }
+    }
+    // The shift state (AH = 02h) and a key group (AH = 04h) only read the
+    // keyboard's work area.
+    [[gnu::always_inline]] void answer_keyboard_state(Regs& regs) {
+        const bool shift_state = regs.ah() == 0x02;
+        const std::uint8_t answer =
+            shift_state ? keyboard_.shift_byte() : keyboard_.group(regs.al());
+        const IdleWatch::Repeat repeat = answer_repeat(regs, 0x18, BIOS_CALL_TIME);
+        if (repeat == IdleWatch::Repeat::NO) [[unlikely]] {
+            poll_keyboard_state(regs);
+            return;
+        }
+        if (shift_state) {
+            regs.set_al(answer);
+        } else {
+            regs.set_ah(answer);
+        }
+        if (repeat == IdleWatch::Repeat::PROVEN) [[unlikely]] {
+            skip_idle_turns();
+        }
+    }
+    // The full courses of the polls, begin to end under the watch.
+    [[gnu::noinline]] void poll_console_input(Regs& regs);
+    [[gnu::noinline]] void poll_keyboard_state(Regs& regs);
     void direct_console_input(Regs& regs);
     std::uint8_t poll_gdc_status();
     [[gnu::noinline]] void skip_idle_turns();
@@ -344,8 +415,9 @@ private:
     Time advancing_to_ = 0;
     std::function<void(Time, Time)> idle_hook_;
     std::function<void()> bell_;
-    // Last, so that the fields every port access touches lie together.
-    std::array<Device, 0x10000> port_device_{};
+    // What answers each port below 100h (see device_at).
+    static constexpr std::size_t LOW_PORTS = 0x100;
+    std::array<Device, LOW_PORTS> low_port_device_{};
 };
 
 // A port access is the commonest machine call of all: a mouse interrupt

@@ -4,6 +4,7 @@
 #include "machine/pc98.h"
 #include "mouse/mouse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -155,11 +156,21 @@ void cursor_locate(FieldPlace place) {
 // Field bytes are touched only where they lie on the 640 x 400 screen: a
 // field hanging over an edge would otherwise reach the end of the row
 // above, the unused tail of a plane or, through the 16-bit offset's wrap,
-// another plane.
-bool on_screen(int r, int j) {
-    const int row = mouse_state.drawn_row + r;
-    const int column = mouse_state.drawn_column + j;
-    return row >= 0 && row < MOUSE_SCREEN_HEIGHT && column >= 0 && column < GRAPH_BYTES_PER_ROW;
+// another plane. Those are the field's rows [r0, r1) and bytes [j0, j1),
+// worked out once for a draw.
+struct FieldSpan {
+    int r0;
+    int r1;
+    int j0;
+    int j1;
+};
+
+FieldSpan on_screen_span() {
+    const int row = mouse_state.drawn_row;
+    const int column = mouse_state.drawn_column;
+    return {std::max(0, -row), std::clamp(MOUSE_SCREEN_HEIGHT - row, 0, int{CURSOR_ROWS}),
+            std::max(0, -column),
+            std::clamp(GRAPH_BYTES_PER_ROW - column, 0, int{CURSOR_ROW_BYTES})};
 }
 
 std::uint16_t field_offset(int r, int j) {
@@ -172,13 +183,11 @@ void cursor_paint() {
         while (pc98::inportb(GDC_STATUS_PORT) & GDC_VERTICAL_SYNC) {
         }
     }
+    const FieldSpan span = on_screen_span();
     for (int k = 0; k < plane_count(); ++k) {
         const bool colour_bit = (m.color >> k) & 1;
-        for (int r = 0; r < CURSOR_ROWS; ++r) {
-            for (int j = 0; j < CURSOR_ROW_BYTES; ++j) {
-                if (!on_screen(r, j)) {
-                    continue;
-                }
+        for (int r = span.r0; r < span.r1; ++r) {
+            for (int j = span.j0; j < span.j1; ++j) {
                 const int i = CURSOR_ROW_BYTES * r + j;
                 std::uint8_t byte = pc98::peekb(PLANE_SEGMENTS[k], field_offset(r, j));
                 m.save_under[k][i] = byte;
@@ -194,13 +203,12 @@ void cursor_paint() {
 
 void cursor_restore_under() {
     MouseState& m = mouse_state;
+    const FieldSpan span = on_screen_span();
     for (int k = 0; k < plane_count(); ++k) {
-        for (int r = 0; r < CURSOR_ROWS; ++r) {
-            for (int j = 0; j < CURSOR_ROW_BYTES; ++j) {
-                if (on_screen(r, j)) {
-                    pc98::pokeb(PLANE_SEGMENTS[k], field_offset(r, j),
-                                m.save_under[k][CURSOR_ROW_BYTES * r + j]);
-                }
+        for (int r = span.r0; r < span.r1; ++r) {
+            for (int j = span.j0; j < span.j1; ++j) {
+                pc98::pokeb(PLANE_SEGMENTS[k], field_offset(r, j),
+                            m.save_under[k][CURSOR_ROW_BYTES * r + j]);
             }
         }
     }

@@ -5,6 +5,8 @@
 
 #include "machine/pc98.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,20 +65,58 @@ constexpr SensedKey SENSED_KEYS[] = {
     {9, 3, KEY_EV_DOWN, true},       // keypad 2
 };
 
-// Each group is asked once, in table order.
-std::uint16_t sense_keys(std::uint16_t result, bool letters, bool ctrl) {
-    int asked = -1;
-    std::uint8_t bits = 0;
+// The keys of one group, as the table lists them one after another: the
+// event of each bit, and which bits are keys at all and which letters.
+struct SensedGroup {
+    std::uint8_t group = 0;
+    std::uint8_t keys = 0;
+    std::uint8_t letters = 0;
+    std::uint16_t events[8] = {};
+};
+
+constexpr std::size_t count_groups() {
+    std::size_t count = 0;
+    int last = -1;
     for (const SensedKey& key : SENSED_KEYS) {
-        if (key.letter && !letters) {
+        count += key.group != last ? 1 : 0;
+        last = key.group;
+    }
+    return count;
+}
+
+// The table folded into its groups once, in the order they are asked, so
+// that a pass makes the same calls and looks only at the bits that are set.
+constexpr std::array<SensedGroup, count_groups()> fold_groups() {
+    std::array<SensedGroup, count_groups()> groups{};
+    std::size_t g = 0;
+    int last = -1;
+    for (const SensedKey& key : SENSED_KEYS) {
+        if (key.group != last) {
+            g += last >= 0 ? 1 : 0;
+            last = key.group;
+            groups[g].group = key.group;
+        }
+        const auto bit = static_cast<std::uint8_t>(1u << key.bit);
+        groups[g].keys |= bit;
+        groups[g].letters |= key.letter ? bit : 0;
+        groups[g].events[key.bit] |= key.event;
+    }
+    return groups;
+}
+
+constexpr std::array<SensedGroup, count_groups()> SENSED_GROUPS = fold_groups();
+
+// Each group is asked once, in table order; a group of letters alone is
+// not asked without letters.
+std::uint16_t sense_keys(std::uint16_t result, bool letters, bool ctrl) {
+    for (const SensedGroup& group : SENSED_GROUPS) {
+        const auto sensed =
+            static_cast<std::uint8_t>(letters ? group.keys : group.keys & ~group.letters);
+        if (sensed == 0) {
             continue;
         }
-        if (key.group != asked) {
-            asked = key.group;
-            bits = key_group(key.group);
-        }
-        if (bits & (1u << key.bit)) {
-            result |= key.event;
+        for (unsigned bits = key_group(group.group) & sensed; bits != 0; bits &= bits - 1) {
+            result |= group.events[std::countr_zero(bits)];
         }
     }
     // The control letters of the cursor diamond. CTRL with X stands for

@@ -34,7 +34,7 @@ constexpr std::uint8_t SLAVE_IN_SERVICE_BIT3 = 0x08;
 constexpr std::uint8_t BUTTON_DOWN = 0xFF;
 constexpr std::uint8_t BUTTON_UP = 0x00;
 
-std::uint8_t read_nibble(std::uint8_t select) {
+[[gnu::always_inline]] inline std::uint8_t read_nibble(std::uint8_t select) {
     pc98::outportb(MOUSE_PORT_C, select);
     pc98::io_wait();
     return pc98::inportb(MOUSE_PORT_A) & 0x0F;
