@@ -80,8 +80,8 @@ cpu_of() {
     awk '{ printf "%.3f", $1 + $2 }' <<< "$times"
 }
 
-# --stamp answers the option panel and types each text as a user would;
-# colour 7 is the built-in picture's pale yellow.
+# --stamp answers the option panel and enters each text as an input method
+# commits it; colour 7 is the built-in picture's pale yellow.
 run_mojistamp() {
     "$mojistamp" "${stamps[@]}" --color 7 --picture "$picture" --out "$work/mojistamp.png"
 }

@@ -232,7 +232,7 @@ const std::vector<OptionEntry>& option_table() {
         {{"--stamp", "X,Y,TEXT",
           "stamp TEXT (UTF-8, kanji too, one line) with its top-left corner at pixel (X, Y), X "
           "0-639, Y 0-399. Repeatable. The host writes the session itself: the panel clicks "
-          "for the style below, the text typed, the pointer moved, Return, and the empty line "
+          "for the style below, the text entered, the pointer moved, Return, and the empty line "
           "that ends the run. The program keeps 60 bytes of Shift-JIS and the host says where "
           "a longer text is cut, and names each character that has no glyph in the font ROM. "
           "Needs --out (or a dump); not with --script"},
