@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 // Pictures a little larger than the screen still decode in full; larger
@@ -55,17 +57,6 @@ void check_png_readings_agree(const host::Bytes& file) {
     }
 }
 
-std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
-        }
-    }
-    return ~crc;
-}
-
 // The file with every whole chunk's CRC made right, so that a change
 // inside a chunk reaches the readings instead of failing its check.
 host::Bytes with_crcs_mended(host::Bytes file) {
@@ -77,7 +68,7 @@ host::Bytes with_crcs_mended(host::Bytes file) {
         if (length > file.size() - at - 12) {
             break;
         }
-        const std::uint32_t crc = crc_of(&file[at + 4], length + 4);
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, &file[at + 4], length + 4));
         for (int i = 0; i < 4; ++i) {
             file[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         }

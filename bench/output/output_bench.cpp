@@ -2,6 +2,7 @@
 // bytes of packed pixels it holds: on the built-in picture (flat areas, as
 // a 16-colour picture has) and on a photo-like picture quantised and
 // dithered as the command quantises one.
+#include "bench/photo_like.h"
 #include "host/image/picture.h"
 #include "host/image/quantise.h"
 #include "host/output/dumps.h"
@@ -35,21 +36,9 @@ Screen builtin_screen() {
     return screen_of(picture.indices, picture.palette);
 }
 
-// Smooth fields of colour with a little noise, 640 x 400, quantised.
+// The photo-like picture, quantised.
 Screen photo_screen() {
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < 400; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int wobble = static_cast<int>(noise >> 28) - 8;
-            for (const int field : {(x * 3 + y) % 512, (y * 5 + x / 3) % 512, (x + y * 2) % 512}) {
-                const int rising = field < 256 ? field : 511 - field;
-                rgb.push_back(static_cast<std::uint8_t>(std::clamp(rising + wobble, 0, 255)));
-            }
-        }
-    }
-    const host::Quantised quantised = host::quantise_16(640, 400, rgb);
+    const host::Quantised quantised = host::quantise_16(640, 400, bench::photo_like_rgb());
     pc98::PaletteEntries palette;
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const host::Rgb8& colour = quantised.palette[i];

@@ -3,6 +3,7 @@
 // RGB picture as ImageMagick and libpng write one (each row with the
 // filter libpng finds best, most of them Paeth), and the built-in picture
 // as `--out` writes it (4-bit indexed).
+#include "bench/photo_like.h"
 #include "host/image/picture.h"
 #include "host/image/png_io.h"
 
@@ -47,22 +48,10 @@ bool write_rgb_png(host::Bytes& out, const std::vector<std::uint8_t>& rgb) {
     return true;
 }
 
-// Smooth fields of colour with a little noise, as bench/output draws them.
+// The photo-like picture as an 8-bit RGB PNG.
 host::Bytes photo_png() {
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < 400; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int wobble = static_cast<int>(noise >> 28) - 8;
-            for (const int field : {(x * 3 + y) % 512, (y * 5 + x / 3) % 512, (x + y * 2) % 512}) {
-                const int rising = field < 256 ? field : 511 - field;
-                rgb.push_back(static_cast<std::uint8_t>(std::clamp(rising + wobble, 0, 255)));
-            }
-        }
-    }
     host::Bytes file;
-    write_rgb_png(file, rgb);
+    write_rgb_png(file, bench::photo_like_rgb());
     return file;
 }
 

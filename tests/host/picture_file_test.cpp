@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <map>
@@ -779,14 +780,7 @@ TEST(PictureFile, IndexedTgaAndPcxKeepTheirIndicesUpTo16Entries) {
 
 // The CRC-32 a PNG chunk ends with, of its type and data.
 std::uint32_t png_crc(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
-        }
-    }
-    return ~crc;
+    return static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(count)));
 }
 
 void put_be32(Bytes& file, std::size_t at, std::uint32_t value) {
