@@ -269,14 +269,21 @@ void refuse_no_pixels(const PngRead& read, PictureRows& rows) {
     }
 }
 
+// The picture's layout handed on, and the maker of its rows.
+RowMaker begin_rows(PictureRows& rows, const RowForm& form, int height,
+                    const std::vector<Rgb8>& palette) {
+    PictureLayout layout;
+    layout.width = form.width;
+    layout.height = height;
+    layout.palette = palette;
+    rows.begin(layout);
+    return RowMaker(form);
+}
+
 // A picture the host read itself, handed on as libpng's would be.
 void hand_on_direct(const DirectPng& png, PictureRows& rows) {
-    PictureLayout layout;
-    layout.width = png.width;
-    layout.height = png.height;
-    layout.palette = png.palette;
-    rows.begin(layout);
-    RowMaker maker({png.width, png.channels, png.bit_depth, png.row_bytes});
+    RowMaker maker = begin_rows(rows, {png.width, png.channels, png.bit_depth, png.row_bytes},
+                                png.height, png.palette);
     for (int y = 0; y < png.height; ++y) {
         rows.row(y, maker.make(png.row(y)));
     }
@@ -311,12 +318,8 @@ void decode_png_by_libpng(const Bytes& file, PictureRows& rows) {
     if (!prepare_rows(read)) {
         refuse(read, rows);
     }
-    PictureLayout layout;
-    layout.width = read.width;
-    layout.height = read.height;
-    layout.palette = read.palette;
-    rows.begin(layout);
-    RowMaker maker({read.width, read.channels, read.bit_depth, read.row_bytes});
+    RowMaker maker = begin_rows(rows, {read.width, read.channels, read.bit_depth, read.row_bytes},
+                                read.height, read.palette);
     const auto height = static_cast<std::size_t>(read.height);
     if (read.interlaced) {
         read.rows.resize(read.row_bytes * height);
