@@ -102,22 +102,22 @@ constexpr Kind TAKEN_KINDS[] = {
     {"8-bit indexed of 5 colours", 3, 8, 5},
 };
 
-fixtures::PngSpec spec_of(const Kind& kind, int width, int height, int filter) {
-    fixtures::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colour_type = kind.colour_type;
-    spec.bit_depth = kind.bit_depth;
-    spec.filter = filter;
-    spec.palette = palette_of(kind.palette_entries);
-    return spec;
+fixtures::PngShape shape_of(const Kind& kind, int width, int height, int filter) {
+    fixtures::PngShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.colour_type = kind.colour_type;
+    shape.bit_depth = kind.bit_depth;
+    shape.filter = filter;
+    shape.palette = palette_of(kind.palette_entries);
+    return shape;
 }
 
 Bytes file_of(const Kind& kind, int width, int height, int filter) {
     const int per_pixel = kind.colour_type == 2 ? 3 : kind.colour_type == 6 ? 4 : 1;
     const unsigned top =
         kind.palette_entries ? static_cast<unsigned>(kind.palette_entries - 1) : 255;
-    return fixtures::png_file(spec_of(kind, width, height, filter),
+    return fixtures::png_file(shape_of(kind, width, height, filter),
                               samples(static_cast<std::size_t>(width) * height * per_pixel, top,
                                       static_cast<unsigned>(width * 31 + height + filter)));
 }
@@ -140,9 +140,9 @@ TEST(PngDirect, EveryKindItTakesGivesLibpngsRowsWithEveryFilter) {
 }
 
 TEST(PngDirect, AnIndexPastThePaletteIsRefusedAsLibpngsRowsAre) {
-    fixtures::PngSpec spec = spec_of(TAKEN_KINDS[4], 5, 3, 4);
-    spec.palette.resize(6);
-    const Bytes file = fixtures::png_file(spec, samples(15, 15, 3));
+    fixtures::PngShape shape = shape_of(TAKEN_KINDS[4], 5, 3, 4);
+    shape.palette.resize(6);
+    const Bytes file = fixtures::png_file(shape, samples(15, 15, 3));
     ASSERT_TRUE(host::read_png_directly(file).has_value());
     EXPECT_NE(outcome(host::decode_png, file).refusal, "");
     expect_same(file, "index past the palette");
@@ -158,7 +158,7 @@ TEST(PngDirect, KindsItDoesNotTakeGoToLibpng) {
     for (const auto& [kind, per_pixel] : others) {
         const unsigned top = kind.palette_entries ? 16u : (1u << kind.bit_depth) - 1;
         const Bytes file =
-            fixtures::png_file(spec_of(kind, 6, 4, fixtures::ANY_FILTER),
+            fixtures::png_file(shape_of(kind, 6, 4, fixtures::ANY_FILTER),
                                samples(static_cast<std::size_t>(24 * per_pixel), top, 5));
         ASSERT_FALSE(file.empty()) << kind.what;
         EXPECT_FALSE(host::read_png_directly(file).has_value()) << kind.what;

@@ -134,8 +134,8 @@ bool read_png_into(ReadState& state) {
     return true;
 }
 
-int png_channels_of(const PngSpec& spec) {
-    switch (spec.colour_type) {
+int png_channels_of(const PngShape& shape) {
+    switch (shape.colour_type) {
     case PNG_COLOR_TYPE_RGB: return 3;
     case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
     case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
@@ -156,11 +156,11 @@ Bytes rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb, bool 
                      interlaced);
 }
 
-Bytes png_file(const PngSpec& spec, const std::vector<std::uint8_t>& samples) {
-    const int per_pixel = spec.colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : png_channels_of(spec);
-    return write_png(spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.palette,
-                     pack_rows(spec.width, spec.height, samples, spec.bit_depth, per_pixel), false,
-                     spec.filter);
+Bytes png_file(const PngShape& shape, const std::vector<std::uint8_t>& samples) {
+    const int per_pixel = shape.colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : png_channels_of(shape);
+    return write_png(shape.width, shape.height, shape.bit_depth, shape.colour_type, shape.palette,
+                     pack_rows(shape.width, shape.height, samples, shape.bit_depth, per_pixel),
+                     false, shape.filter);
 }
 
 ReadPng read_png(const Bytes& file) {

@@ -27,7 +27,7 @@ Bytes rgb_png(int width, int height, const std::vector<std::uint8_t>& rgb, bool 
 inline constexpr int ANY_FILTER = -1;
 inline constexpr int DEFAULT_FILTER = -2;
 
-struct PngSpec {
+struct PngShape {
     int width = 1;
     int height = 1;
     int colour_type = 2; // as the file holds it: 2 RGB, 3 indexed, 6 RGBA, 0 and 4 grey
@@ -37,7 +37,7 @@ struct PngSpec {
 };
 // A PNG of `samples`, one value a sample in the file's order (an index, or
 // R, G, B and alpha), not interlaced.
-Bytes png_file(const PngSpec& spec, const std::vector<std::uint8_t>& samples);
+Bytes png_file(const PngShape& shape, const std::vector<std::uint8_t>& samples);
 
 struct ReadPng {
     int width = 0;
