@@ -70,15 +70,11 @@ public:
             start_again(count_); // something came between
         }
         const std::uint64_t index = count_++;
-        Poll& poll = polls_[slot(index)];
-        if (period_ != 0) [[likely]] {
-            const Poll& before = polls_[slot(index - period_)];
-            if (same_call(called, number, interrupt_flag, before)) [[likely]] {
-                poll = before;
-                run_ += index - period_ >= since_ ? 1 : 0; // see find_period
-                return {epoch_, index};
-            }
+        if (repeats_turn(called, number, interrupt_flag, index)) [[likely]] {
+            record_repeat(index);
+            return {epoch_, index};
         }
+        Poll& poll = polls_[slot(index)];
         poll.regs = called;
         poll.number = number;
         poll.interrupt_flag = interrupt_flag;
@@ -98,11 +94,7 @@ public:
             start_again(count_);
             return false;
         }
-        ends_[slot(mark.index)] = end;
-        answer_until_[slot(mark.index)] = answer_until;
-        if (answer_until != FOREVER) {
-            after_timed_ = mark.index + 1;
-        }
+        record_end(mark.index, end, answer_until);
         return !offered_ && proven();
     }
 
@@ -113,20 +105,15 @@ public:
     // something changes. Anything else is not taken and nothing recorded.
     [[gnu::always_inline]] Repeat repeat(const Regs& called, std::uint8_t number,
                                          bool interrupt_flag, Time now, Time end) {
-        if (seen_epoch_ != epoch_ || last_end_ != now || period_ == 0) [[unlikely]] {
-            return Repeat::NO;
-        }
         const std::uint64_t index = count_;
-        const Poll& before = polls_[slot(index - period_)];
-        if (!same_call(called, number, interrupt_flag, before)) [[unlikely]] {
+        if (seen_epoch_ != epoch_ || last_end_ != now ||
+            !repeats_turn(called, number, interrupt_flag, index)) [[unlikely]] {
             return Repeat::NO;
         }
         count_ = index + 1;
-        polls_[slot(index)] = before;
-        run_ += index - period_ >= since_ ? 1 : 0;
+        record_repeat(index);
         last_end_ = end;
-        ends_[slot(index)] = end;
-        answer_until_[slot(index)] = FOREVER;
+        record_end(index, end, FOREVER);
         return !offered_ && proven() ? Repeat::PROVEN : Repeat::TAKEN;
     }
 
@@ -154,8 +141,7 @@ private:
     // The call is read register by register, in the widths the program
     // stores them: the processor hands a store on to a load within its
     // bytes, while a load across two stores (AX set, the rest cleared, DX
-    // set) waits for them to reach the cache. A repeat is recorded as a
-    // copy of the poll it repeats, which went to the cache long since.
+    // set) waits for them to reach the cache.
     [[gnu::always_inline]] static bool same_call(const Regs& called, std::uint8_t number,
                                                  bool interrupt_flag, const Poll& poll) {
         const Regs& seen = poll.regs;
@@ -166,6 +152,26 @@ private:
         return differ == 0 && number == poll.number && interrupt_flag == poll.interrupt_flag;
     }
     void start_again(std::uint64_t from);
+    // Whether poll `index` repeats the poll a candidate turn before it.
+    [[gnu::always_inline]] bool repeats_turn(const Regs& called, std::uint8_t number,
+                                             bool interrupt_flag, std::uint64_t index) const {
+        return period_ != 0 &&
+               same_call(called, number, interrupt_flag, polls_[slot(index - period_)]);
+    }
+    // A repeat is recorded as a copy of the poll it repeats, which went to
+    // the cache long since; it proves the turn only when that poll too came
+    // since the change (see find_period).
+    [[gnu::always_inline]] void record_repeat(std::uint64_t index) {
+        polls_[slot(index)] = polls_[slot(index - period_)];
+        run_ += index - period_ >= since_ ? 1 : 0;
+    }
+    [[gnu::always_inline]] void record_end(std::uint64_t index, Time end, Time answer_until) {
+        ends_[slot(index)] = end;
+        answer_until_[slot(index)] = answer_until;
+        if (answer_until != FOREVER) {
+            after_timed_ = index + 1;
+        }
+    }
     // A poll goes on the candidate turn when it repeats the poll that turn
     // before it (begin); it proves only when that poll too came since the
     // change. A poll that does not finds the candidate afresh.
