@@ -2,6 +2,7 @@
 // bytes of packed pixels it holds: on the built-in picture (flat areas, as
 // a 16-colour picture has) and on a photo-like picture quantised and
 // dithered as the command quantises one.
+#include "bench/copy_baseline.h"
 #include "bench/photo_like.h"
 #include "host/image/picture.h"
 #include "host/image/quantise.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,13 +61,7 @@ void BM_EncodeOutPng(benchmark::State& state) {
 BENCHMARK(BM_EncodeOutPng)->Arg(0)->Arg(1);
 
 void BM_CopyOutBytes(benchmark::State& state) {
-    const std::vector<std::uint8_t> from(PACKED_BYTES, 0x5A);
-    std::vector<std::uint8_t> to(PACKED_BYTES);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), PACKED_BYTES);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copy_bytes(state, PACKED_BYTES);
 }
 BENCHMARK(BM_CopyOutBytes);
 

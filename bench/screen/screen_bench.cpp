@@ -1,6 +1,7 @@
 // The monitor's picture composed from the planes, the palette and a full
 // text screen, against copying a frame of the same size: the floor of any
 // composition, which must at least write every byte once.
+#include "bench/copy_baseline.h"
 #include "host/image/font_rom.h"
 #include "host/output/screen.h"
 #include "machine/host_door.h"
@@ -8,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -73,13 +73,7 @@ void BM_ComposeFrame(benchmark::State& state) {
 BENCHMARK(BM_ComposeFrame)->Arg(0)->Arg(3)->Arg(25);
 
 void BM_CopyFrame(benchmark::State& state) {
-    const std::vector<std::uint8_t> from(FRAME_BYTES, 0x5A);
-    std::vector<std::uint8_t> to(FRAME_BYTES);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), FRAME_BYTES);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copy_bytes(state, FRAME_BYTES);
 }
 BENCHMARK(BM_CopyFrame);
 

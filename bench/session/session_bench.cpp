@@ -66,46 +66,39 @@ void report_machine_time(benchmark::State& state, pc98::Time total) {
         static_cast<double>(total) / pc98::NS_PER_S, benchmark::Counter::kIsRate);
 }
 
-void BM_DemoSession(benchmark::State& state) {
-    const host::Script script = host::parse_script(demo_script(), "demo.script");
+// The session again and again, its machine time a rate of the CPU time.
+void play(benchmark::State& state, const host::Script& script, bool idle_skipping) {
     pc98::Time total = 0;
     for (auto _ : state) {
-        total += run_session(script, true);
+        total += run_session(script, idle_skipping);
     }
     report_machine_time(state, total);
+}
+
+void BM_DemoSession(benchmark::State& state) {
+    play(state, host::parse_script(demo_script(), "demo.script"), true);
 }
 BENCHMARK(BM_DemoSession)->Unit(benchmark::kMillisecond);
 
 void BM_LongIdle(benchmark::State& state) {
-    const host::Script script = host::parse_script(
-        std::string(THROUGH_THE_PANEL) + "wait 600000\nkey RETURN\n", "idle.script");
-    pc98::Time total = 0;
-    for (auto _ : state) {
-        total += run_session(script, state.range(0) != 0);
-    }
-    report_machine_time(state, total);
+    play(state,
+         host::parse_script(std::string(THROUGH_THE_PANEL) + "wait 600000\nkey RETURN\n",
+                            "idle.script"),
+         state.range(0) != 0);
 }
 BENCHMARK(BM_LongIdle)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_PanelIdle(benchmark::State& state) {
-    const host::Script script = host::parse_script(
-        "wait 600000\n" + std::string(THROUGH_THE_PANEL) + "key RETURN\n", "panel.script");
-    pc98::Time total = 0;
-    for (auto _ : state) {
-        total += run_session(script, state.range(0) != 0);
-    }
-    report_machine_time(state, total);
+    play(state,
+         host::parse_script("wait 600000\n" + std::string(THROUGH_THE_PANEL) + "key RETURN\n",
+                            "panel.script"),
+         state.range(0) != 0);
 }
 BENCHMARK(BM_PanelIdle)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_NoIdle(benchmark::State& state) {
-    const host::Script script =
-        host::parse_script(std::string(THROUGH_THE_PANEL) + "key RETURN\n", "short.script");
-    pc98::Time total = 0;
-    for (auto _ : state) {
-        total += run_session(script, true);
-    }
-    report_machine_time(state, total);
+    play(state, host::parse_script(std::string(THROUGH_THE_PANEL) + "key RETURN\n", "short.script"),
+         true);
 }
 BENCHMARK(BM_NoIdle)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,12 @@
 // What every display refresh costs the window while nothing on the screen
 // changes: the check that skips composing, against the baseline of copying
 // the bytes it compares once.
+#include "bench/copy_baseline.h"
 #include "host/image/picture.h"
 #include "host/output/screen_watch.h"
 #include "machine/machine.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -34,13 +32,7 @@ void BM_UnchangedScreenCheck(benchmark::State& state) {
 BENCHMARK(BM_UnchangedScreenCheck);
 
 void BM_CopyWatchedBytes(benchmark::State& state) {
-    const std::vector<std::uint8_t> from(WATCHED_BYTES, 0x5A);
-    std::vector<std::uint8_t> to(WATCHED_BYTES);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), WATCHED_BYTES);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copy_bytes(state, WATCHED_BYTES);
 }
 BENCHMARK(BM_CopyWatchedBytes);
 
