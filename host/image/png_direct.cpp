@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 
 namespace host {
 namespace {
@@ -37,23 +39,10 @@ bool letters(const std::uint8_t* type) {
     return true;
 }
 
-// An ancillary chunk libpng reads that can change the rows (tRNS), or
-// whose reading can end in words that name no chunk, which the host takes
-// as about the pixels (a time out of range, chromaticities out of range),
-// or that holds compressed or nested data: libpng reads the file. Any other
-// ancillary chunk changes nothing: libpng either passes over it unread or
-// reads it and at worst warns about it by name (gAMA, pHYs, tEXt).
-bool left_to_libpng(std::uint32_t type) {
-    for (const std::uint32_t known :
-         {tag("bKGD"), tag("cHRM"), tag("eXIf"), tag("hIST"), tag("iCCP"), tag("iTXt"), tag("oFFs"),
-          tag("pCAL"), tag("sBIT"), tag("sCAL"), tag("sPLT"), tag("sRGB"), tag("tIME"), tag("tRNS"),
-          tag("zTXt")}) {
-        if (type == known) {
-            return true;
-        }
-    }
-    return false;
-}
+// libpng reads, of the ancillary chunks, only the transparency, which
+// changes the rows: a file with one goes to libpng. It passes over every
+// other one (png_io.cpp), and so does this reader.
+constexpr std::uint32_t TRANSPARENCY = tag("tRNS");
 
 bool critical(std::uint32_t type) {
     return (type & 0x20000000u) == 0;
@@ -66,7 +55,9 @@ struct Walk {
     bool have_palette = false;
     bool in_image_data = false;
     bool after_image_data = false;
-    Bytes stream; // the image data chunks' contents, end to end
+    // Where each image data chunk's contents lie in the file, in order.
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> image_data;
+    std::size_t image_data_bytes = 0;
 };
 
 // IHDR: a picture this reader takes, or nothing.
@@ -128,12 +119,28 @@ bool take_palette(Walk& walk, const std::uint8_t* data, std::uint32_t length) {
 // IDAT: one run of them, after the palette an indexed picture needs.
 bool take_image_data(Walk& walk, const std::uint8_t* data, std::uint32_t length) {
     if ((walk.colour_type == 3 && !walk.have_palette) || walk.after_image_data ||
-        walk.stream.size() + length > MOST_DIRECT_IMAGE_DATA) {
+        walk.image_data_bytes + length > MOST_DIRECT_IMAGE_DATA) {
         return false;
     }
     walk.in_image_data = true;
-    walk.stream.insert(walk.stream.end(), data, data + length);
+    walk.image_data.emplace_back(data, length);
+    walk.image_data_bytes += length;
     return true;
+}
+
+// The image data as one zlib stream: where it lies when one chunk holds it
+// all, or else the chunks' contents end to end in `joined`, gathered in one
+// block rather than grown chunk by chunk, which would copy and touch the
+// stream's pages again at each doubling.
+std::span<const std::uint8_t> image_data_stream(const Walk& walk, Bytes& joined) {
+    if (walk.image_data.size() == 1) {
+        return {walk.image_data[0].first, walk.image_data[0].second};
+    }
+    joined.reserve(walk.image_data_bytes);
+    for (const auto& [data, length] : walk.image_data) {
+        joined.insert(joined.end(), data, data + length);
+    }
+    return joined;
 }
 
 // Every chunk from the header to the end chunk, each whole in the file and
@@ -173,7 +180,7 @@ bool walk_chunks(const Bytes& file, Walk& walk) {
         } else if (type == tag("IDAT")) {
             taken = take_image_data(walk, data, length);
         } else {
-            taken = !critical(type) && !left_to_libpng(type);
+            taken = !critical(type) && type != TRANSPARENCY;
         }
         if (!taken) {
             return false;
@@ -185,7 +192,7 @@ bool walk_chunks(const Bytes& file, Walk& walk) {
 // zlib's inflate, which libpng uses, keeps only the window the stream's
 // header names, and refuses a match reaching further back; libdeflate
 // always keeps 32 KiB. Where the two could differ the file goes to libpng.
-bool window_holds_every_match(const Bytes& stream, std::size_t data_bytes) {
+bool window_holds_every_match(std::span<const std::uint8_t> stream, std::size_t data_bytes) {
     if (stream.empty() || (stream[0] & 0x0F) != 8) {
         return false;
     }
@@ -195,7 +202,7 @@ bool window_holds_every_match(const Bytes& stream, std::size_t data_bytes) {
 
 // The whole image data, exactly as long as the picture needs, from a
 // stream that ends where the image data ends and passes its checksum.
-bool inflate(const Bytes& stream, std::uint8_t* data, std::size_t data_bytes) {
+bool inflate(std::span<const std::uint8_t> stream, std::uint8_t* data, std::size_t data_bytes) {
     if (!window_holds_every_match(stream, data_bytes)) {
         return false;
     }
@@ -331,7 +338,8 @@ std::optional<DirectPng> read_png_directly(const Bytes& file) {
     const std::size_t data_bytes = (png.row_bytes + 1) * static_cast<std::size_t>(png.height);
     // A byte of room for the Paeth filter's last reads.
     png.data.resize(data_bytes + 1);
-    if (!inflate(walk.stream, png.data.data(), data_bytes) || !unfilter(png)) {
+    Bytes joined;
+    if (!inflate(image_data_stream(walk, joined), png.data.data(), data_bytes) || !unfilter(png)) {
         return std::nullopt;
     }
     return std::move(walk.png);

@@ -137,6 +137,14 @@ bool read_header(PngRead& read) {
     png_set_user_limits(read.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     // A chunk that fails its check is damaged, whatever it holds.
     png_set_crc_action(read.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // Only the chunks the pixels are made of are read (IHDR, PLTE, tRNS,
+    // IDAT, IEND); every other one is passed over once its CRC is checked,
+    // as none of the transforms asked for reads it. A picture is then never
+    // refused for what it says beside its pixels: a camera's time stamp with
+    // the clock unset ("Ignoring invalid time value"), or text that inflates
+    // past what the reading may allocate ("Insufficient memory to store
+    // text").
+    png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(read.png, read.info);
     read.width = static_cast<int>(png_get_image_width(read.png, read.info));
     read.height = static_cast<int>(png_get_image_height(read.png, read.info));

@@ -217,6 +217,21 @@ Bytes with_chunk(const Bytes& file, const Bytes& extra, const std::string& befor
     return {};
 }
 
+Bytes concat(const std::vector<Bytes>& pieces) {
+    Bytes out;
+    for (const Bytes& piece : pieces) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+// 2024-05-06 07:08:09, and the sRGB primaries and white point, as
+// ImageMagick writes them beside a photograph.
+const Bytes SOUND_TIME = chunk("tIME", {7, 232, 5, 6, 7, 8, 9});
+const Bytes SRGB_CHROMATICITIES =
+    chunk("cHRM", {0, 0, 0x7A, 0x26, 0, 0, 0x80, 0x84, 0, 0, 0xFA, 0,    0, 0, 0x80, 0xE8,
+                   0, 0, 0x75, 0x30, 0, 0, 0xEA, 0x60, 0, 0, 0x3A, 0x98, 0, 0, 0x17, 0x70});
+
 // The image data of `file` in one stream; the file made again with
 // `chunks` in place of its image data.
 Bytes image_data(const Bytes& file) {
@@ -349,7 +364,31 @@ std::vector<Variant> variants_of(const Bytes& file, std::size_t raw_size) {
         {"gAMA too short", with_chunk(file, chunk("gAMA", {0, 0}), "IDAT")},
         {"pHYs", with_chunk(file, chunk("pHYs", {0, 0, 11, 19, 0, 0, 11, 19, 1}), "IDAT")},
         {"a time out of range", with_chunk(file, chunk("tIME", {7, 234, 13, 1, 0, 0, 0}), "IDAT")},
+        {"a time too short", with_chunk(file, chunk("tIME", {7, 234, 1, 1, 0, 0}), "IDAT")},
+        {"a time twice, the second out of range",
+         with_chunk(file, concat({SOUND_TIME, chunk("tIME", {7, 234, 1, 32, 0, 0, 0})}), "IDAT")},
+        {"a time after the image data", with_chunk(file, SOUND_TIME, "IEND")},
         {"chromaticities out of range", with_chunk(file, chunk("cHRM", Bytes(32, 0xFF)), "IDAT")},
+        {"chromaticities all zero", with_chunk(file, chunk("cHRM", Bytes(32, 0)), "IDAT")},
+        {"chromaticities twice",
+         with_chunk(file, concat({SRGB_CHROMATICITIES, SRGB_CHROMATICITIES}), "IDAT")},
+        {"chromaticities after the image data", with_chunk(file, SRGB_CHROMATICITIES, "IEND")},
+        {"a background of RGB", with_chunk(file, chunk("bKGD", {0, 255, 0, 128, 0, 0}), "IDAT")},
+        {"a background past 8 bits",
+         with_chunk(file, chunk("bKGD", {1, 255, 0, 128, 0, 0}), "IDAT")},
+        {"a background index", with_chunk(file, chunk("bKGD", {2}), "IDAT")},
+        {"a background index past the palette", with_chunk(file, chunk("bKGD", {200}), "IDAT")},
+        {"a background after the image data",
+         with_chunk(file, chunk("bKGD", {0, 1, 0, 2, 0, 3}), "IEND")},
+        {"Exif, big-endian",
+         with_chunk(file, chunk("eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8}), "IDAT")},
+        {"Exif, little-endian",
+         with_chunk(file, chunk("eXIf", {'I', 'I', 42, 0, 8, 0, 0, 0}), "IDAT")},
+        {"Exif of no byte order", with_chunk(file, chunk("eXIf", {'X', 'X', 0, 42}), "IDAT")},
+        {"Exif of one byte", with_chunk(file, chunk("eXIf", {'M'}), "IDAT")},
+        {"Exif twice",
+         with_chunk(file, concat({chunk("eXIf", {'M', 'M'}), chunk("eXIf", {'I', 'I'})}), "IDAT")},
+        {"Exif after the image data", with_chunk(file, chunk("eXIf", {'M', 'M', 0, 42}), "IEND")},
         {"transparency", with_chunk(file, chunk("tRNS", {0, 1, 0, 2, 0, 3}), "IDAT")},
         {"a palette after the image data", with_chunk(file, chunk("PLTE", {1, 2, 3}), "IEND")},
     };
@@ -357,6 +396,30 @@ std::vector<Variant> variants_of(const Bytes& file, std::size_t raw_size) {
         out.push_back({what, variant});
     }
     return out;
+}
+
+// What ImageMagick writes beside a photograph converted to PNG, and a
+// camera's time stamp with its clock unset, which libpng would warn of in
+// words that name no chunk, were it read: no fault of the picture's.
+TEST(PngDirect, APhotographsUsualChunksAreReadDirectly) {
+    const Bytes file = file_of(TAKEN_KINDS[0], 7, 5, fixtures::ANY_FILTER);
+    const Bytes exif = chunk("eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0});
+    Bytes profile = {'R', 'a', 'w', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
+    const Bytes xmp = zlib_of(Bytes(300, 'x'));
+    profile.insert(profile.end(), xmp.begin(), xmp.end());
+    for (const Bytes& time : {SOUND_TIME, chunk("tIME", {0, 0, 0, 0, 99, 99, 99})}) {
+        const Bytes photo =
+            with_chunk(file,
+                       concat({chunk("gAMA", {0, 0, 0xB1, 0x8F}), SRGB_CHROMATICITIES,
+                               chunk("bKGD", {0, 255, 0, 255, 0, 255}),
+                               chunk("pHYs", {0, 0, 11, 19, 0, 0, 11, 19, 1}), time, exif,
+                               chunk("tEXt", {'d', 'a', 't', 'e', 0, '2', '0', '2', '4'}),
+                               chunk("zTXt", profile)}),
+                       "IDAT");
+        EXPECT_TRUE(host::read_png_directly(photo).has_value());
+        EXPECT_EQ(outcome(host::decode_png_by_libpng, photo).refusal, "");
+        expect_same(photo, "a photograph's chunks");
+    }
 }
 
 TEST(PngDirect, DamagedAndOddFilesAreTakenOrRefusedAsLibpngDoes) {
