@@ -20,6 +20,7 @@ void BusMouse::add_motion(int dx, int dy) {
 void BusMouse::set_buttons(bool left, bool right) {
     state_.left = left;
     state_.right = right;
+    prepare_port_a();
 }
 
 } // namespace pc98

@@ -10,6 +10,7 @@
 #include "machine/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace pc98 {
@@ -35,30 +36,20 @@ public:
         bool right = false;
     };
 
-    void reset() { state_ = State{}; }
+    BusMouse() { prepare_port_a(); }
+    void reset() {
+        state_ = State{};
+        prepare_port_a();
+    }
     // A write to the interface by port number.
     void write(std::uint16_t port, std::uint8_t value);
     // The registers, as the machine's ports reach them; the control
     // register cannot be read back. In line: every mouse interrupt reaches
     // them a dozen times.
     //
-    // Port A: bit 7 left and bit 5 right button (0 = pressed), bits 3-0 the
-    // nibble of the latched counts that port C bits 6 (axis) and 5 (high
-    // nibble) select. The unused bits read 1.
-    std::uint8_t read_port_a() const {
-        const std::uint8_t c = state_.port_c;
-        const auto count =
-            static_cast<std::uint8_t>((c & 0x40) ? state_.latched_y : state_.latched_x);
-        const std::uint8_t nibble = (c & 0x20) ? (count >> 4) : (count & 0x0F);
-        std::uint8_t value = 0x50 | nibble;
-        if (!state_.left) {
-            value |= 0x80;
-        }
-        if (!state_.right) {
-            value |= 0x20;
-        }
-        return value;
-    }
+    // Port A: the value prepared for what port C bits 6 (axis) and 5 (high
+    // nibble) select (see prepare_port_a).
+    std::uint8_t read_port_a() const { return port_a_[(state_.port_c >> 5) & 3]; }
     std::uint8_t read_port_b() const { return state_.port_b; }
     std::uint8_t read_port_c() const { return state_.port_c; }
     void write_port_b(std::uint8_t value) { state_.port_b = value; }
@@ -99,12 +90,34 @@ private:
     // direction; the rest waits for the next reading, as a real mouse
     // spreads a fast move over several interrupts.
     void latch() {
+        if (state_.pending_x == 0 && state_.pending_y == 0 && state_.latched_x == 0 &&
+            state_.latched_y == 0) {
+            return; // still: the commonest reading of all
+        }
         const int x = std::clamp(state_.pending_x, -MAX_COUNT, MAX_COUNT);
         const int y = std::clamp(state_.pending_y, -MAX_COUNT, MAX_COUNT);
         state_.latched_x = static_cast<std::int8_t>(x);
         state_.latched_y = static_cast<std::int8_t>(y);
         state_.pending_x -= x;
         state_.pending_y -= y;
+        prepare_port_a();
+    }
+
+    // Port A reads bit 7 left and bit 5 right button (0 = pressed) and in
+    // bits 3-0 a nibble of the latched counts; the unused bits read 1. A
+    // mouse interrupt reads it five times, and the counts and buttons change
+    // far more seldom, so its four values are worked out as they change, in
+    // the order port C's select bits count them: X low, X high, Y low, Y
+    // high.
+    void prepare_port_a() {
+        const auto buttons =
+            static_cast<std::uint8_t>(0x50 | (state_.left ? 0 : 0x80) | (state_.right ? 0 : 0x20));
+        const auto x = static_cast<std::uint8_t>(state_.latched_x);
+        const auto y = static_cast<std::uint8_t>(state_.latched_y);
+        port_a_ = {static_cast<std::uint8_t>(buttons | (x & 0x0F)),
+                   static_cast<std::uint8_t>(buttons | x >> 4),
+                   static_cast<std::uint8_t>(buttons | (y & 0x0F)),
+                   static_cast<std::uint8_t>(buttons | y >> 4)};
     }
 
     // The interrupt clock's period at each rate, looked up rather than
@@ -113,6 +126,7 @@ private:
                                              NS_PER_S / 15};
 
     State state_;
+    std::array<std::uint8_t, 4> port_a_{};
 };
 
 } // namespace pc98
