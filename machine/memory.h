@@ -20,7 +20,9 @@ inline constexpr std::size_t PLANE_BYTES = 32000; // 400 rows of 80 bytes
 
 class Memory {
 public:
-    Memory() { reset(); }
+    // Empty until the first reset: the machine's power-on gives it its
+    // pages, once.
+    Memory() = default;
 
     // All zeros. A fresh zeroed allocation rather than a fill: the system
     // hands over zero pages as they are first touched, and a run touches

@@ -18,11 +18,10 @@
 #include "driver/driver.h"
 #include "host/image/font_rom.h"
 #include "host/image/picture.h"
+#include "host/output/dumps.h"
 #include "host/script/script.h"
 #include "host/script/script_runner.h"
 #include "machine/host_door.h"
-#include "machine/machine.h"
-#include "tests/support/picture_png.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,20 +43,20 @@ std::string demo_script() {
     return text.str();
 }
 
-// One session start to end; returns the machine time it took.
+// One session start to end, as the command sets it up and ends it:
+// returns the machine time it took.
 pc98::Time run_session(const host::Script& script, bool idle_skipping) {
     pc98::MachineConfig config;
-    config.font_rom = host::builtin_font_rom();
+    config.font_rom = host::builtin_font_rom_in_place();
     config.idle_skipping = idle_skipping;
-    pc98::Machine machine(std::move(config));
-    pc98::HostDoor door(machine);
+    pc98::HostDoor door(std::move(config));
     const host::Picture picture = host::default_picture();
     host::install_picture(door, picture);
     door.set_palette_keeper(picture.palette);
     host::ScriptRunner runner(door, script, 60 * pc98::NS_PER_S);
     runner.start();
     door.run(program_load, program_main);
-    benchmark::DoNotOptimize(test_support::encode_picture_png(host::screen_picture(door)));
+    benchmark::DoNotOptimize(host::output_bytes(host::Output::PICTURE, door));
     return door.now();
 }
 
