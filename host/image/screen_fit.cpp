@@ -61,10 +61,14 @@ void order_by_lightness(Picture& picture, std::size_t count, const Fit& fit) {
         picture.palette[slot] = before[darkest_first[rank]];
         moved_to[darkest_first[rank]] = static_cast<std::uint8_t>(slot);
     }
+    // A row at a time through its own pointer, the bounds in locals: a
+    // byte stored may alias the vector's pointer or the fit, which would
+    // be read again at every pixel.
+    const int width = fit.width;
     for (int y = fit.top; y < fit.top + fit.height; ++y) {
-        for (int x = fit.left; x < fit.left + fit.width; ++x) {
-            std::uint8_t& index = picture.indices[static_cast<std::size_t>(y) * SCREEN_WIDTH + x];
-            index = moved_to[index];
+        std::uint8_t* row = &picture.indices[static_cast<std::size_t>(y) * SCREEN_WIDTH + fit.left];
+        for (int x = 0; x < width; ++x) {
+            row[x] = moved_to[row[x]];
         }
     }
 }
