@@ -1,5 +1,7 @@
 #include "machine/text_screen.h"
 
+#include <array>
+
 namespace pc98 {
 
 // The standard conversion: each lead byte covers two JIS rows, the trail
@@ -39,10 +41,19 @@ void TextScreen::put_double(int column, int row, std::uint8_t lead, std::uint8_t
     put(column + 1, row, static_cast<std::uint16_t>(high | low | 0x80), attribute);
 }
 
+// A row's characters and attributes each lie in one run of memory: the
+// row is written as two blocks of its cells' words.
 void TextScreen::clear_row(int row, std::uint16_t attribute) {
-    for (int column = 0; column < TEXT_COLUMNS; ++column) {
-        put(column, row, BLANK_CELL, attribute);
+    std::array<std::uint8_t, 2 * TEXT_COLUMNS> characters;
+    std::array<std::uint8_t, 2 * TEXT_COLUMNS> attributes;
+    for (std::size_t i = 0; i < characters.size(); i += 2) {
+        characters[i] = static_cast<std::uint8_t>(BLANK_CELL);
+        characters[i + 1] = static_cast<std::uint8_t>(BLANK_CELL >> 8);
+        attributes[i] = static_cast<std::uint8_t>(attribute);
+        attributes[i + 1] = static_cast<std::uint8_t>(attribute >> 8);
     }
+    memory_.write_block(TEXT_CHAR_SEGMENT, offset(0, row), characters.data(), characters.size());
+    memory_.write_block(TEXT_ATTR_SEGMENT, offset(0, row), attributes.data(), attributes.size());
 }
 
 void TextScreen::scroll_up(int top, int bottom, std::uint16_t attribute) {
