@@ -41,8 +41,10 @@ constexpr std::uint8_t BUTTON_UP = 0x00;
 }
 
 // One axis's count: an 8-bit two's-complement movement since the last
-// reading, low nibble first.
-std::int8_t read_count(std::uint8_t select_low, std::uint8_t select_high) {
+// reading, low nibble first. In line, as the accesses are: the interrupt
+// reads two counts at every tick.
+[[gnu::always_inline]] inline std::int8_t read_count(std::uint8_t select_low,
+                                                     std::uint8_t select_high) {
     const std::uint8_t low = read_nibble(select_low);
     const std::uint8_t high = read_nibble(select_high);
     return static_cast<std::int8_t>(high << 4 | low);
@@ -134,6 +136,28 @@ void serve_mouse() {
     }
 }
 
+// Both sequences are in line in the service, which makes them at every
+// tick; the driver's other files reach them by call.
+[[gnu::always_inline]] inline void mask_sequence() {
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_OFF);
+    pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) | IRQ13_BIT);
+}
+
+// The slave takes a non-specific end of interrupt; the master, through
+// which the slave's request came, takes one too unless the slave reports
+// bit 3 still in service.
+[[gnu::always_inline]] inline void acknowledge_sequence() {
+    pc98::disable();
+    pc98::outportb(SLAVE_COMMAND, END_OF_INTERRUPT);
+    pc98::outportb(SLAVE_COMMAND, READ_IN_SERVICE);
+    if (!(pc98::inportb(SLAVE_COMMAND) & SLAVE_IN_SERVICE_BIT3)) {
+        pc98::outportb(MASTER_COMMAND, END_OF_INTERRUPT);
+    }
+    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_ON);
+    pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) & ~IRQ13_BIT);
+    pc98::enable();
+}
+
 } // namespace
 
 // Its own interrupt stays off at the interface and masked at the slave
@@ -144,32 +168,20 @@ void serve_mouse() {
 // interrupt.
 void mouse_interrupt_service() {
     mouse_state.events = 0;
-    mouse_mask_sequence();
+    mask_sequence();
     pc98::enable();
     if (pc98::peekb(0, BIOS_CHARGER_MODE) == 0) {
         serve_mouse();
     }
-    mouse_acknowledge_sequence();
+    acknowledge_sequence();
 }
 
 void mouse_mask_sequence() {
-    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_OFF);
-    pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) | IRQ13_BIT);
+    mask_sequence();
 }
 
-// The slave takes a non-specific end of interrupt; the master, through
-// which the slave's request came, takes one too unless the slave reports
-// bit 3 still in service.
 void mouse_acknowledge_sequence() {
-    pc98::disable();
-    pc98::outportb(SLAVE_COMMAND, END_OF_INTERRUPT);
-    pc98::outportb(SLAVE_COMMAND, READ_IN_SERVICE);
-    if (!(pc98::inportb(SLAVE_COMMAND) & SLAVE_IN_SERVICE_BIT3)) {
-        pc98::outportb(MASTER_COMMAND, END_OF_INTERRUPT);
-    }
-    pc98::outportb(MOUSE_PORT_CONTROL, INTERFACE_INTERRUPT_ON);
-    pc98::outportb(SLAVE_MASK, pc98::inportb(SLAVE_MASK) & ~IRQ13_BIT);
-    pc98::enable();
+    acknowledge_sequence();
 }
 
 std::uint16_t mouse_current_data_segment() {
