@@ -6,13 +6,11 @@
 #include "bench/photo_like.h"
 #include "host/image/picture.h"
 #include "host/image/png_io.h"
+#include "tests/support/picture_png.h"
+#include "tests/support/png_fixtures.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
-#include <algorithm>
-#include <array>
-#include <csetjmp>
 #include <vector>
 
 namespace {
@@ -23,54 +21,16 @@ struct Nothing : host::PictureSink {
     void row(int, const std::uint8_t* pixels) override { sum += pixels[0]; }
 };
 
-void append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<host::Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-bool write_rgb_png(host::Bytes& out, const std::vector<std::uint8_t>& rgb) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, append, nullptr);
-    png_set_IHDR(png, info, 640, 400, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, 0, PNG_ALL_FILTERS);
-    png_write_info(png, info);
-    for (int y = 0; y < 400; ++y) {
-        png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * 640 * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// The photo-like picture as an 8-bit RGB PNG.
 host::Bytes photo_png() {
-    host::Bytes file;
-    write_rgb_png(file, bench::photo_like_rgb());
-    return file;
+    fixtures::PngShape shape; // 8-bit RGB, each row with the filter libpng finds best
+    shape.width = 640;
+    shape.height = 400;
+    return fixtures::png_file(shape, bench::photo_like_rgb());
 }
 
 // Two indices a byte, as `--out` packs them.
 host::Bytes builtin_png() {
-    const host::Picture picture = host::default_picture();
-    host::Bytes packed(picture.indices.size() / 2);
-    for (std::size_t i = 0; i < packed.size(); ++i) {
-        packed[i] =
-            static_cast<std::uint8_t>(picture.indices[i * 2] << 4 | picture.indices[i * 2 + 1]);
-    }
-    std::array<host::Rgb8, 16> palette{};
-    for (std::size_t i = 0; i < 16; ++i) {
-        const pc98::Grb4 entry = picture.palette[i];
-        palette[i] = {static_cast<std::uint8_t>(entry.red * 17),
-                      static_cast<std::uint8_t>(entry.green * 17),
-                      static_cast<std::uint8_t>(entry.blue * 17)};
-    }
-    return host::encode_packed_png(640, 400, packed, palette);
+    return test_support::encode_picture_png(host::default_picture());
 }
 
 void decode(benchmark::State& state, const host::Bytes& file,

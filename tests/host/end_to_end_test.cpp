@@ -4,10 +4,10 @@
 #include "host/cli.h"
 #include "host/image/font_rom.h"
 #include "jpeg_fixtures.h"
-#include "png_fixtures.h"
 #include "tests/support/mag_reference.h"
 #include "tests/support/picture_check.h"
 #include "tests/support/planes.h"
+#include "tests/support/png_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

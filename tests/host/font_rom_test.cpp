@@ -1,7 +1,7 @@
 #include "host/base/error.h"
 #include "host/image/font_rom.h"
 #include "machine/cg.h"
-#include "png_fixtures.h"
+#include "tests/support/png_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The picture comparisons every suite uses: what a failure leaves behind
 // for whoever looks at it, read back apart from the host's PNG code.
-#include "png_fixtures.h"
 #include "tests/support/picture_check.h"
+#include "tests/support/png_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "host/base/error.h"
 #include "host/image/picture.h"
 #include "jpeg_fixtures.h"
-#include "png_fixtures.h"
 #include "tests/support/picture_check.h"
+#include "tests/support/png_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <webp/encode.h>

@@ -5,7 +5,7 @@
 // command itself.
 #include "host/base/error.h"
 #include "host/image/picture.h"
-#include "png_fixtures.h"
+#include "tests/support/png_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "host/image/screen_fit.h"
 #include "host/output/dumps.h"
 #include "machine/machine.h"
-#include "png_fixtures.h"
 #include "tests/support/picture_check.h"
 #include "tests/support/picture_png.h"
+#include "tests/support/png_fixtures.h"
 
 #include <gtest/gtest.h>
 

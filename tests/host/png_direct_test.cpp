@@ -4,7 +4,7 @@
 #include "host/base/error.h"
 #include "host/image/png_direct.h"
 #include "host/image/png_io.h"
-#include "png_fixtures.h"
+#include "tests/support/png_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "png_fixtures.h"
+#include "tests/support/png_fixtures.h"
 
 #include <png.h>
 
